@@ -1,0 +1,100 @@
+#pragma once
+// The configuration database: one SQLite file (data.mdb) that is the user's whole workspace.
+// Every edit is written at once; a change of several statements is all-or-nothing.
+//
+// Threads: user-interface thread only.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+// Raised when the database rejects a statement or cannot be reached. Handlers catch it at
+// their entry and show it through the standard error report.
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(const QString& what, const QString& databaseText);
+    QString What;          // what failed, in the program's words
+    QString DatabaseText;  // the database's own words
+};
+
+// Where data.mdb lives for a program in programDir: that folder when it is writable;
+// otherwise $XDG_DATA_HOME/varnel (default ~/.local/share/varnel), where a data.mdb standing
+// beside the executable is copied on first use. Empty result and *error set when no usable
+// place exists.
+QString LocateConfigDatabase(const QString& programDir, QString* error);
+
+class ConfigDatabase {
+public:
+    // Opens the database at path. A missing file is first written from the built-in default
+    // (atomically). An existing file is proven (a SQLite database holding the seven tables, a
+    // schema version the program knows, writable) and never overwritten. A second program on
+    // the same file is refused. On failure: nullptr and *error says why in words a user can
+    // act on.
+    static std::unique_ptr<ConfigDatabase> OpenConfigDatabase(const QString& path, QString* error);
+
+    ~ConfigDatabase();
+    ConfigDatabase(const ConfigDatabase&) = delete;
+    ConfigDatabase& operator=(const ConfigDatabase&) = delete;
+
+    bool IsOpen() const;
+    // Closes the connection and releases the single-instance lock. Query objects made on this
+    // database must not be used afterwards.
+    void Close();
+    const QString& Path() const { return path_; }
+    QSqlDatabase Connection() const;
+
+    static constexpr int kSchemaVersion = 1;
+
+private:
+    ConfigDatabase(const QString& path, const QString& connectionName, int lockFd);
+    QString path_;
+    QString connectionName_;
+    int lockFd_ = -1;
+};
+
+// A query object (ADOQuery, ADOQueryAssist1, ADOQueryAssist2, one per dialog): one statement
+// and, after OpenSql, one open result. Nested walks use different query objects. Every value
+// is bound as a parameter ('?' placeholders, in order); an empty QString is bound as an empty
+// text, never as NULL.
+class ConfigQuery {
+public:
+    explicit ConfigQuery(ConfigDatabase& db);
+
+    void ExecuteSql(const QString& sql, const QVariantList& values = {});
+    // Runs the statement and stands on the first row (Eof() at once for an empty result).
+    void OpenSql(const QString& sql, const QVariantList& values = {});
+    void CloseSql();
+    bool Eof() const;
+    void Next();
+
+    // Column of the current row by name: text (null reads ""), 32-bit integer (the text read as
+    // a base-10 number; DatabaseError when it is not one), or the value with null kept.
+    QString FieldText(const QString& name) const;
+    int32_t FieldInt(const QString& name) const;
+    QVariant FieldValue(const QString& name) const;
+    // The ID the engine gave the row this query object inserted last.
+    int64_t LastInsertId() const;
+
+private:
+    ConfigDatabase& db_;
+    QSqlQuery query_;
+    bool eof_ = true;
+};
+
+// All-or-nothing: begins on construction; Commit() makes the change; leaving the scope without
+// Commit() (an error was thrown) rolls it back.
+class ConfigTransaction {
+public:
+    explicit ConfigTransaction(ConfigDatabase& db);
+    ~ConfigTransaction();
+    void Commit();
+
+private:
+    ConfigDatabase& db_;
+    bool done_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The hand-over of received frames from the link's reader thread to the user-interface thread.
+// RxCallback runs on the reader thread and holds RxQueueLock only to append one record; the
+// user-interface thread takes records out under the same lock and does everything else without
+// it. RxQueueLock is the only lock in the system; nothing takes another lock while holding it.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "CanMessage.h"
+
+class RT_COM;
+
+struct RxHandOver {
+    std::deque<CanMessage> RxQueue;
+    std::mutex RxQueueLock;
+
+    // The package callback; user is the RxHandOver. Appends a copy of a 16-byte payload.
+    static void RxCallback(void* user, const uint8_t* payload, uint32_t length);
+    // Registers RxCallback on the link with this hand-over as user pointer.
+    void Attach(RT_COM& link);
+
+    // User-interface thread: take the first record; false when the queue is empty.
+    bool TakeOne(CanMessage& out);
+    // User-interface thread: move every queued record to the end of out, in arrival order;
+    // gives how many were moved.
+    size_t TakeAll(std::vector<CanMessage>& out);
+    size_t Size();
+};

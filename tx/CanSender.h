@@ -1,0 +1,13 @@
+#pragma once
+// What the send engine needs of the link: send one record and wait until it is written. The
+// main window adapts its RT_CAN; unit tests record the frames of each tick.
+
+#include "CanMessage.h"
+
+class CanSender {
+public:
+    virtual ~CanSender() = default;
+    // Result as RT_CAN::Send gives it (0 not sent, 1 sent, 3/4 refused); senders do not look
+    // at it.
+    virtual int SendMessage(const CanMessage& message) = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The transmit area inside the main window's "发送区域" box: the page control cxPageControl1
+// whose first tab cxTabSheet1 "基本数据发送" holds the basic grid cxGrid1 with its navigator
+// and the send box cxGroupBoxDefault (cxButtonSendDefault, cxCheckBoxAutoSendDefault,
+// cxMaskEditSendIntervalDefault, cxLabelSendIntervalDefault, cxLabelSendIntervalUnit) with
+// its timer AutoSendTimerDefault. It owns SendControls and the send engine.
+//
+// Threads: user-interface thread only.
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class CanSender;
+class ConfigDatabase;
+class Prompter;
+
+class TxArea : public QWidget {
+    Q_OBJECT
+public:
+    // db may be null (the database could not be opened): the area then shows its designed
+    // controls only. pendingRemoteCount is the main window's PendingRemoteCount.
+    TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter,
+           QWidget* parent = nullptr);
+    ~TxArea() override;
+
+    // Start-up: RegisterBasicSendControl, then LoadBasicTxRecords (and later the data-group
+    // pages).
+    void BuildTxPages();
+    // Opening the port enables the send button and the timed-send check box of every page;
+    // closing disables them. Running timers are not touched.
+    void SetPortOpen(bool open);
+    // Commits any open cell editor (its edit is stored). Called before the database closes.
+    void CommitOpenEditors();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

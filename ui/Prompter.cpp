@@ -1,0 +1,85 @@
+#include "Prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+QMessageBox::Icon ToQt(Prompter::Icon icon) {
+    switch (icon) {
+    case Prompter::Icon::Information:
+        return QMessageBox::Information;
+    case Prompter::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompter::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompter::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Counts a box as showing for as long as it is open, also when exec() returns by an exception.
+struct ShowingScope {
+    explicit ShowingScope(int& n) : count(n) { ++count; }
+    ~ShowingScope() { --count; }
+    int& count;
+};
+}  // namespace
+
+void QtPrompter::Message(const QString& title, const QString& text, Icon icon, const QString& detail) {
+    ShowingScope scope(showing_);
+    QMessageBox box(ToQt(icon), title, text, QMessageBox::Ok, parent_);
+    if (!detail.isEmpty()) box.setInformativeText(detail);
+    box.exec();
+}
+
+bool QtPrompter::Question(const QString& title, const QString& text) {
+    ShowingScope scope(showing_);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString QtPrompter::SaveFileName(const QString& title, const QString& filter) {
+    ShowingScope scope(showing_);
+    // Replacing an existing file is asked by the caller under the final name (it may still add
+    // an extension), so the dialog's own question is switched off.
+    return QFileDialog::getSaveFileName(parent_, title, QString(), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+void QtPrompter::ErrorReport(const QString& what, const QString& systemText) {
+    ShowingScope scope(showing_);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnel"), what, QMessageBox::Ok, parent_);
+    if (!systemText.isEmpty()) box.setInformativeText(systemText);
+    box.exec();
+}
+
+void ScriptedPrompter::Message(const QString& title, const QString& text, Icon icon, const QString& detail) {
+    shown.push_back({Kind::Message, title, text, icon, detail});
+}
+
+bool ScriptedPrompter::Question(const QString& title, const QString& text) {
+    shown.push_back({Kind::Question, title, text, Icon::None, {}});
+    if (questionAnswers.empty()) return true;
+    bool answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::SaveFileName(const QString& title, const QString& filter) {
+    shown.push_back({Kind::SaveFileName, title, filter, Icon::None, {}});
+    if (saveFileAnswers.empty()) return {};
+    QString answer = saveFileAnswers.front();
+    saveFileAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompter::ErrorReport(const QString& what, const QString& systemText) {
+    shown.push_back({Kind::ErrorReport, QString(), what, Icon::Critical, systemText});
+}
+
+QStringList ScriptedPrompter::Texts() const {
+    QStringList texts;
+    for (const auto& s : shown) texts << s.text;
+    return texts;
+}
