@@ -15,7 +15,7 @@ class ConfigQuery;
 
 // ---- VLConfig (one row; the readers take the first; the updates change every row) ----
 struct PortSettings {
-    QString COM;       // stored port: "1" (legacy n-th port), a name (ttyUSB0) or a path
+    QString COM;  // stored port: "1" (legacy n-th port), a name (ttyUSB0) or a path
     int32_t BaudRate;
 };
 // nullopt when VLConfig has no row.

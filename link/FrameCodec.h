@@ -12,7 +12,9 @@ constexpr uint8_t kEndByte = 0x55;
 constexpr uint8_t kEscapeByte = 0xA5;
 
 // Worst case length of the package for an n-byte payload.
-constexpr size_t MaxEncodedLength(size_t n) { return 2 * n + 6; }
+constexpr size_t MaxEncodedLength(size_t n) {
+    return 2 * n + 6;
+}
 
 // Writes the package for payload[0..n) into out (room for MaxEncodedLength(n) bytes) and
 // gives its length.

@@ -5,7 +5,7 @@
 #include "RtCom.h"
 
 enum CanSendResult : int {
-    kCanNotSent = 0,       // port closed, or the package was not wholly written
+    kCanNotSent = 0,  // port closed, or the package was not wholly written
     kCanSent = 1,
     kCanRefusedReply = 3,  // the record's ReplyFlag is 0xFF
     kCanRefusedNull = 4,   // no record given

@@ -6,14 +6,14 @@
 namespace {
 QMessageBox::Icon ToQt(Prompter::Icon icon) {
     switch (icon) {
-    case Prompter::Icon::Information:
-        return QMessageBox::Information;
-    case Prompter::Icon::Warning:
-        return QMessageBox::Warning;
-    case Prompter::Icon::Critical:
-        return QMessageBox::Critical;
-    case Prompter::Icon::None:
-        break;
+        case Prompter::Icon::Information:
+            return QMessageBox::Information;
+        case Prompter::Icon::Warning:
+            return QMessageBox::Warning;
+        case Prompter::Icon::Critical:
+            return QMessageBox::Critical;
+        case Prompter::Icon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -80,6 +80,7 @@ void ScriptedPrompter::ErrorReport(const QString& what, const QString& systemTex
 
 QStringList ScriptedPrompter::Texts() const {
     QStringList texts;
-    for (const auto& s : shown) texts << s.text;
+    for (const auto& s : shown)
+        texts << s.text;
     return texts;
 }

@@ -20,7 +20,8 @@ public:
 
     virtual ~Prompter() = default;
     // A message box with one OK button. detail is shown as the box's detail text when not empty.
-    virtual void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) = 0;
+    virtual void Message(const QString& title, const QString& text, Icon icon,
+                         const QString& detail = {}) = 0;
     // OK/Cancel question: true for OK.
     virtual bool Question(const QString& title, const QString& text) = 0;
     // Save-file dialog: the chosen path, or an empty text when cancelled.
