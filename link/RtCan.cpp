@@ -1,0 +1,29 @@
+#include "RtCan.h"
+
+#include <chrono>
+#include <thread>
+
+RT_CAN::RT_CAN() : RT_COM(4096, true) {}
+
+RT_CAN::~RT_CAN() {
+    // The reader thread calls OnPackage of this class: end it while this part still exists.
+    Close();
+}
+
+CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
+    if (message == nullptr) return kCanRefusedNull;
+    if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
+    const uint32_t written =
+        SendPackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), timeLimitMs);
+    return written != 0 ? kCanSent : kCanNotSent;
+}
+
+void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length) {
+    if (length != sizeof(CanMessage)) return;
+    if (payload[offsetof(CanMessage, ReplyFlag)] == kAdapterReplyFlag) {
+        // The adapter's acknowledgement: give it a moment, it never reaches the user.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    RT_COM::OnPackage(payload, length);
+}

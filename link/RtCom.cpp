@@ -1,0 +1,269 @@
+#include "RtCom.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "SerialBaud.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReadChunk = 1024;
+// The line counts as quiet after this long without a byte.
+constexpr int kQuietMs = 1;
+// With nothing received, the reader looks at the stop request this often.
+constexpr int kIdleMs = 1000;
+// A hung-up or failing device is retried this often, never in a busy loop.
+constexpr auto kErrorPause = std::chrono::milliseconds(10);
+// The pause after setting up and after closing the device, as the adapter expects.
+constexpr auto kSettlePause = std::chrono::milliseconds(60);
+
+// Unix98 pseudo-terminal slaves (and the legacy BSD ones) ignore the baud rate.
+bool IsPseudoTerminal(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned maj = major(st.st_rdev);
+    return (maj >= 136 && maj <= 143) || maj == 3;
+}
+
+// Raw 8N1: nothing in the binary stream may be translated, echoed or throttled, whatever the
+// previous user of the port left set.
+int ConfigureRaw(int fd) {
+    struct termios tio {};
+    if (tcgetattr(fd, &tio) != 0) return errno;
+    tio.c_iflag = 0;
+    tio.c_oflag = 0;
+    tio.c_lflag = 0;
+    const tcflag_t speedBits = tio.c_cflag & (CBAUD | CBAUDEX | CIBAUD);
+    tio.c_cflag = speedBits | CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
+RT_COM::RT_COM(int32_t maxPayload, bool framingEnabled)
+    : framingEnabled_(framingEnabled),
+      bufferSize_(2 * std::max<int32_t>(maxPayload, 0) + 2),
+      txBuffer_(static_cast<size_t>(bufferSize_), 0),
+      parser_(lostPackages_, static_cast<size_t>(bufferSize_)) {}
+
+RT_COM::~RT_COM() {
+    Close();
+}
+
+bool RT_COM::Open(const std::string& port, int32_t baudRate) {
+    if (IsOpen()) {
+        if (port == portName_ && baudRate == baudRate_) return true;
+        Close();
+    }
+    portName_ = port;
+    baudRate_ = baudRate;
+
+    if (baudRate <= 0) {
+        // A zero rate would hang the line up.
+        lastError_.store(EINVAL, std::memory_order_relaxed);
+        return false;
+    }
+    const std::string path = ResolvePortPath(port);
+    if (path.empty()) {
+        lastError_.store(ENOENT, std::memory_order_relaxed);
+        return false;
+    }
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        lastError_.store(errno, std::memory_order_relaxed);
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another owner holds the port; its exclusive mode is not ours to clear.
+        lastError_.store(errno == EWOULDBLOCK ? EBUSY : errno, std::memory_order_relaxed);
+        ::close(fd);
+        return false;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        lastError_.store(errno, std::memory_order_relaxed);
+        ::close(fd);
+        return false;
+    }
+    auto fail = [&](int error) {
+        lastError_.store(error, std::memory_order_relaxed);
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return false;
+    };
+
+    tcflush(fd, TCIOFLUSH);
+    if (const int error = ConfigureRaw(fd); error != 0) return fail(error);
+    unsigned actual = 0;
+    const int baudError = SetSerialBaud(fd, baudRate, actual);
+    // A pseudo-terminal has no line to clock: whatever it makes of the rate is fine.
+    if (baudError != 0 && !IsPseudoTerminal(fd)) return fail(baudError);
+
+    std::this_thread::sleep_for(kSettlePause);
+
+    fd_ = fd;
+    stopRequest_.store(false, std::memory_order_relaxed);
+    reader_ = std::thread([this] { ReaderLoop(); });
+    open_.store(true, std::memory_order_release);
+    return true;
+}
+
+void RT_COM::Close() {
+    if (reader_.joinable()) {
+        stopRequest_.store(true, std::memory_order_relaxed);
+        reader_.join();
+    }
+    if (fd_ >= 0) {
+        // On a pseudo-terminal the exclusive mode outlives the descriptor and would lock out the
+        // next open by anyone but root.
+        ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+        fd_ = -1;
+        std::this_thread::sleep_for(kSettlePause);
+    }
+    open_.store(false, std::memory_order_release);
+}
+
+void RT_COM::ReaderLoop() {
+    uint8_t buffer[kReadChunk];
+    int pending = 0;
+
+    auto deliver = [&] {
+        if (pending == 0) return;
+        OnBytes(buffer, static_cast<uint32_t>(pending));
+        if (framingEnabled_) {
+            for (int i = 0; i < pending; ++i) {
+                if (parser_.ParseByte(buffer[i])) OnPackage(parser_.Payload(), parser_.PackageLength());
+            }
+        }
+        pending = 0;
+    };
+    auto readError = [&](int error) {
+        deliver();
+        lastError_.store(error, std::memory_order_relaxed);
+        std::this_thread::sleep_for(kErrorPause);
+    };
+
+    while (!stopRequest_.load(std::memory_order_relaxed)) {
+        pollfd pfd{fd_, POLLIN, 0};
+        const int ready = poll(&pfd, 1, pending > 0 ? kQuietMs : kIdleMs);
+        if (ready < 0) {
+            if (errno != EINTR) readError(errno);
+            continue;
+        }
+        if (ready == 0) {
+            // Quiet line (or a second without data): hand over what came.
+            deliver();
+            continue;
+        }
+        if ((pfd.revents & POLLNVAL) != 0) {
+            readError(EBADF);
+            continue;
+        }
+        const ssize_t n = ::read(fd_, buffer + pending, static_cast<size_t>(kReadChunk - pending));
+        if (n > 0) {
+            pending += static_cast<int>(n);
+            if (pending == kReadChunk) deliver();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && (pfd.revents & (POLLHUP | POLLERR)) == 0) continue;
+        // End of file, a hang-up or an error: the adapter was unplugged or the peer closed.
+        readError(n < 0 && errno != EAGAIN ? errno : EIO);
+    }
+    deliver();
+}
+
+uint32_t RT_COM::Write(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs) {
+    if (bytes == nullptr || !IsOpen()) return 0;
+    const uint64_t limitMs =
+        timeLimitMs == kNoTimeLimit ? 1000ull * count + 50000ull : static_cast<uint64_t>(timeLimitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    uint32_t written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd_, bytes + written, count - written);
+        if (n > 0) {
+            written += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            lastError_.store(errno, std::memory_order_relaxed);
+            break;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            lastError_.store(ETIMEDOUT, std::memory_order_relaxed);
+            break;
+        }
+        pollfd pfd{fd_, POLLOUT, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        if (ready < 0 && errno != EINTR) {
+            lastError_.store(errno, std::memory_order_relaxed);
+            break;
+        }
+        if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+            (pfd.revents & POLLOUT) == 0) {
+            lastError_.store(EIO, std::memory_order_relaxed);
+            break;
+        }
+    }
+    txBytes_.fetch_add(written, std::memory_order_relaxed);
+    return written;
+}
+
+uint32_t RT_COM::SendPackage(const uint8_t* payload, uint32_t length, uint32_t timeLimitMs) {
+    if (payload == nullptr || !framingEnabled_) return 0;
+    // Refused rather than written past the transmit buffer.
+    if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return 0;
+    if (!IsOpen()) return 0;
+    const size_t size = EncodePackage(payload, length, txBuffer_.data());
+    const uint32_t written = Write(txBuffer_.data(), static_cast<uint32_t>(size), timeLimitMs);
+    // Part of a package on the line is garbage to the adapter, not a sent package.
+    if (written != size) return 0;
+    txPackages_.fetch_add(1, std::memory_order_relaxed);
+    return written;
+}
+
+void RT_COM::SetPackageCallback(PackageCallback callback, void* user) {
+    packageCallback_ = callback;
+    packageUser_ = user;
+}
+
+void RT_COM::SetBytesCallback(BytesCallback callback, void* user) {
+    bytesCallback_ = callback;
+    bytesUser_ = user;
+}
+
+void RT_COM::ClearCounters() {
+    rxBytes_.store(0, std::memory_order_relaxed);
+    rxPackages_.store(0, std::memory_order_relaxed);
+    txPackages_.store(0, std::memory_order_relaxed);
+    txBytes_.store(0, std::memory_order_relaxed);
+    lostPackages_.store(0, std::memory_order_relaxed);
+}
+
+void RT_COM::OnPackage(const uint8_t* payload, uint32_t length) {
+    if (packageCallback_ != nullptr) packageCallback_(packageUser_, payload, length);
+    rxPackages_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RT_COM::OnBytes(const uint8_t* data, uint32_t length) {
+    if (bytesCallback_ != nullptr) bytesCallback_(bytesUser_, data, length);
+    rxBytes_.fetch_add(length, std::memory_order_relaxed);
+}

@@ -1,0 +1,42 @@
+#include "RxHandOver.h"
+
+#include <cstring>
+
+#include "RtCom.h"
+
+void RxHandOver::RxCallback(void* user, const uint8_t* payload, uint32_t length) {
+    if (user == nullptr || length != sizeof(CanMessage)) return;
+    CanMessage m;
+    std::memcpy(&m, payload, sizeof m);
+    auto* self = static_cast<RxHandOver*>(user);
+    std::lock_guard<std::mutex> lock(self->RxQueueLock);
+    self->RxQueue.push_back(m);
+}
+
+void RxHandOver::Attach(RT_COM& link) {
+    link.SetPackageCallback(&RxHandOver::RxCallback, this);
+}
+
+bool RxHandOver::TakeOne(CanMessage& out) {
+    std::lock_guard<std::mutex> lock(RxQueueLock);
+    if (RxQueue.empty()) return false;
+    out = RxQueue.front();
+    RxQueue.pop_front();
+    return true;
+}
+
+size_t RxHandOver::TakeAll(std::vector<CanMessage>& out) {
+    std::deque<CanMessage> taken;
+    {
+        // Only the swap happens under the lock, so the reader thread is never held up by a copy.
+        std::lock_guard<std::mutex> lock(RxQueueLock);
+        taken.swap(RxQueue);
+    }
+    out.insert(out.end(), taken.begin(), taken.end());
+    return taken.size();
+}
+
+size_t RxHandOver::Size() {
+    std::lock_guard<std::mutex> lock(RxQueueLock);
+    return RxQueue.size();
+}
