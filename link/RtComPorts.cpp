@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "RtCom.h"
+#include "RtComPorts.h"
 
 namespace {
-
-const char kSysTty[] = "/sys/class/tty/";
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// "ttyS2" before "ttyS10": runs of digits compare by value.
-bool NaturalLess(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool NaturalPortLess(const std::string& a, const std::string& b) {
     size_t i = 0;
     size_t j = 0;
     while (i < a.size() && j < b.size()) {
@@ -56,15 +56,17 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-bool HasDriver(const std::string& name) {
+namespace {
+
+bool HasDriver(const std::string& dir, const std::string& name) {
     struct stat st {};
-    return stat((kSysTty + name + "/device/driver").c_str(), &st) == 0;
+    return stat((dir + name + "/device/driver").c_str(), &st) == 0;
 }
 
 // A legacy 8250 port entry exists for every possible UART; those without hardware report the
 // type "unknown" (0). Gives false only when the port is known to have no UART.
-bool LegacyPortPresent(const std::string& name) {
-    std::ifstream typeFile(kSysTty + name + "/type");
+bool LegacyPortPresent(const std::string& dir, const std::string& name) {
+    std::ifstream typeFile(dir + name + "/type");
     int type = -1;
     if (typeFile >> type) return type != PORT_UNKNOWN;
     const int fd = open(("/dev/" + name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -77,20 +79,26 @@ bool LegacyPortPresent(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> RT_COM::EnumComPorts() {
+std::vector<std::string> ListSerialPorts(const std::string& sysClassTty) {
     std::vector<std::string> ports;
-    DIR* dir = opendir(kSysTty);
+    const std::string base =
+        sysClassTty.empty() || sysClassTty.back() == '/' ? sysClassTty : sysClassTty + "/";
+    DIR* dir = opendir(base.c_str());
     if (dir == nullptr) return ports;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;
-        if (!HasDriver(name)) continue;
-        if (name.rfind("ttyS", 0) == 0 && !LegacyPortPresent(name)) continue;
+        if (!HasDriver(base, name)) continue;
+        if (name.rfind("ttyS", 0) == 0 && !LegacyPortPresent(base, name)) continue;
         ports.push_back(name);
     }
     closedir(dir);
-    std::sort(ports.begin(), ports.end(), NaturalLess);
+    std::sort(ports.begin(), ports.end(), NaturalPortLess);
     return ports;
+}
+
+std::vector<std::string> RT_COM::EnumComPorts() {
+    return ListSerialPorts("/sys/class/tty");
 }
 
 std::string RT_COM::ResolvePortPath(const std::string& port) {
