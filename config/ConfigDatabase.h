@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -81,9 +82,15 @@ public:
     int64_t LastInsertId() const;
 
 private:
+    void Prepare(const QString& sql, const QVariantList& values);
+    void Run(const QString& sql);
+    int ColumnIndex(const QString& name) const;
     ConfigDatabase& db_;
     QSqlQuery query_;
     bool eof_ = true;
+    QString preparedSql_;  // the statement query_ holds prepared; run again without a new prepare
+    QSqlRecord record_;    // column names of the open result
+    int64_t lastInsertId_ = 0;
 };
 
 // All-or-nothing: begins on construction; Commit() makes the change; leaving the scope without

@@ -68,6 +68,10 @@ struct TxDataGroupTexts {
 // page row, inserts the new fields in order.
 void ReplaceTxPageFields(ConfigDatabase& db, ConfigQuery& q, int32_t pageId, const QString& pageName,
                          const QString& msgId, const std::vector<TxDataGroupTexts>& fields);
+// Adding a new transmit page: the page row and its fields in order; gives the page's new ID after
+// the commit.
+int64_t InsertTxPage(ConfigDatabase& db, ConfigQuery& q, const QString& pageName, const QString& msgId,
+                     const std::vector<TxDataGroupTexts>& fields);
 void DeleteRxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId);
 void DeleteRxChart(ConfigDatabase& db, ConfigQuery& q, int32_t chartId);
 void DeleteRxSeries(ConfigQuery& q, int64_t seriesId);

@@ -1,0 +1,59 @@
+#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+
+#include "ConfigDatabase.h"
+#include "ConfigFiles.h"
+
+namespace {
+
+const QString kFileName = QStringLiteral("data.mdb");
+
+// $XDG_DATA_HOME/varnel; a relative XDG_DATA_HOME is ignored, as the XDG rules ask.
+QString UserDataFolder(QString* error) {
+    const QString xdg = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return QDir::cleanPath(xdg + QStringLiteral("/varnel"));
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+        *error = QStringLiteral(
+            "程序所在的文件夹不能写入，而 HOME 和 XDG_DATA_HOME 都没有设置，"
+            "找不到可以存放配置数据库 data.mdb 的地方。");
+        return {};
+    }
+    return QDir::cleanPath(home + QStringLiteral("/.local/share/varnel"));
+}
+
+}  // namespace
+
+QString LocateConfigDatabase(const QString& programDir, QString* error) {
+    QString ignored;
+    if (!error) error = &ignored;
+    const QString programFolder = QFileInfo(programDir).absoluteFilePath();
+    QString why;
+    if (configfiles::FolderAcceptsNewFiles(programFolder, &why))
+        return programFolder + QLatin1Char('/') + kFileName;
+
+    const QString folder = UserDataFolder(error);
+    if (folder.isEmpty()) return {};
+    if (!QDir().mkpath(folder) || !configfiles::FolderAcceptsNewFiles(folder, &why)) {
+        *error = QStringLiteral(
+                     "程序所在的文件夹 “%1” 不能写入，用户数据文件夹 “%2” 也无法建立或写入（%3）："
+                     "找不到可以存放配置数据库 data.mdb 的地方。")
+                     .arg(programFolder, folder, why);
+        return {};
+    }
+    const QString target = folder + QLatin1Char('/') + kFileName;
+    const QString shipped = programFolder + QLatin1Char('/') + kFileName;
+    // A workspace standing beside the executable is carried over once, so it never looks gone.
+    if (!QFileInfo::exists(target) && QFileInfo(shipped).isFile()) {
+        const QString temp = configfiles::MakeTempBeside(target, &why);
+        if (temp.isEmpty() || !configfiles::CopyFileContent(shipped, temp, &why) ||
+            configfiles::PublishNoReplace(temp, target, &why) == configfiles::PublishResult::Failed) {
+            if (!temp.isEmpty()) ::unlink(QFile::encodeName(temp).constData());
+            *error = QStringLiteral("无法把 “%1” 复制到 “%2”（%3）。").arg(shipped, target, why);
+            return {};
+        }
+    }
+    return target;
+}

@@ -1,0 +1,73 @@
+#include "ConfigSchema.h"
+
+namespace configschema {
+
+namespace {
+
+// Every table keys on an increasing ID that is never reused after a delete (AUTOINCREMENT);
+// only the link columns and the chart count are integers, every other value is text.
+// "Left" and "Top" are words of the SQL language, hence the brackets.
+const char* const kCreationScript = R"sql(
+CREATE TABLE VLConfig (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  COM TEXT, BaudRate TEXT, Kind TEXT, NativeStyle TEXT, SkinName TEXT, UseSkins TEXT);
+CREATE TABLE VLTxPage (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  PageName TEXT, MsgID TEXT);
+CREATE TABLE VLTxDataGroup (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  PageID INTEGER, DataGroupType TEXT, DataGroupName TEXT, DataGroupItem TEXT);
+CREATE TABLE VLTxRecord (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  PageID INTEGER, Checked TEXT, MsgID TEXT, DataLen TEXT,
+  Data0 TEXT, Data1 TEXT, Data2 TEXT, Data3 TEXT, Data4 TEXT, Data5 TEXT, Data6 TEXT, Data7 TEXT,
+  Format TEXT, Type TEXT, Remark TEXT, TxInterval TEXT);
+CREATE TABLE VLRxPage (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ChartWidthDivNum TEXT, ChartHeightDivNum TEXT, PageName TEXT, ChartNum INTEGER);
+CREATE TABLE VLRxChart (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  PageID INTEGER, ChartType TEXT, LeftAxisName TEXT, BottomAxisName TEXT, SeriesNum TEXT,
+  [Top] TEXT, [Left] TEXT, [Width] TEXT, [Height] TEXT);
+CREATE TABLE VLRxSeries (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ChartID INTEGER, PageID INTEGER, SeriesName TEXT,
+  XID TEXT, XItem TEXT, XDataType TEXT, XFormat TEXT,
+  YID TEXT, YItem TEXT, YDataType TEXT, YFormat TEXT,
+  K TEXT, B TEXT, Color TEXT);
+INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins)
+  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1');
+)sql";
+
+}  // namespace
+
+const std::vector<TableColumns>& ConfigTables() {
+    static const std::vector<TableColumns> tables = {
+        {"VLConfig", {"ID", "COM", "BaudRate", "Kind", "NativeStyle", "SkinName", "UseSkins"}},
+        {"VLTxPage", {"ID", "PageName", "MsgID"}},
+        {"VLTxDataGroup", {"ID", "PageID", "DataGroupType", "DataGroupName", "DataGroupItem"}},
+        {"VLTxRecord",
+         {"ID", "PageID", "Checked", "MsgID", "DataLen", "Data0", "Data1", "Data2", "Data3", "Data4", "Data5",
+          "Data6", "Data7", "Format", "Type", "Remark", "TxInterval"}},
+        {"VLRxPage", {"ID", "ChartWidthDivNum", "ChartHeightDivNum", "PageName", "ChartNum"}},
+        {"VLRxChart",
+         {"ID", "PageID", "ChartType", "LeftAxisName", "BottomAxisName", "SeriesNum", "Top", "Left", "Width",
+          "Height"}},
+        {"VLRxSeries",
+         {"ID", "ChartID", "PageID", "SeriesName", "XID", "XItem", "XDataType", "XFormat", "YID", "YItem",
+          "YDataType", "YFormat", "K", "B", "Color"}},
+    };
+    return tables;
+}
+
+QStringList DefaultDatabaseStatements() {
+    QStringList statements;
+    // The script holds no ';' inside a text, so a statement ends at each ';'.
+    for (const QString& part : QString::fromUtf8(kCreationScript).split(QLatin1Char(';'))) {
+        const QString statement = part.trimmed();
+        if (!statement.isEmpty()) statements << statement;
+    }
+    return statements;
+}
+
+}  // namespace configschema
