@@ -8,15 +8,24 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+#include "CanMessage.h"
+#include "TraceStore.h"
 
 struct RxHandOver;
 class Prompter;
+class QTabWidget;
+class TraceView;
 
 class RxArea : public QWidget {
     Q_OBJECT
 public:
     RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter, QWidget* parent = nullptr);
+    // With the trace's memory window, scratch-file cap and folder given (tests, benchmarks).
+    RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter,
+           const TraceStore::Limits& limits, QWidget* parent = nullptr);
     ~RxArea() override;
 
     // One tick of RxPackageTimer (1 ms): take every queued record, store its line, reset
@@ -33,6 +42,16 @@ public:
     uint64_t LineCount() const;
     // Lines dropped because the scratch file could not take them (shown in the status bar).
     uint64_t DroppedLines() const;
+
+    // FeedChartPages: called with each data frame taken from the queue, inside the tick's guard
+    // (a throw shows "发生错误！" once). Empty until the chart pages exist.
+    using Feed = std::function<void(const CanMessage&)>;
+    void SetFeedChartPages(Feed feed);
+
+    // The page control cxPageControl2 (chart pages are added after "文本显示").
+    QTabWidget* PageControl() const;
+    TraceView* View() const;
+    const TraceStore& Trace() const;
 
 private:
     struct Impl;

@@ -1,0 +1,117 @@
+#include "RxArea.h"
+
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "Prompter.h"
+#include "RxDrainer.h"
+#include "TraceHeader.h"
+#include "TraceStore.h"
+#include "TraceView.h"
+
+struct RxArea::Impl {
+    Impl(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& p, const TraceStore::Limits& limits)
+        : prompter(p), trace(limits), drainer(handOver, pendingRemoteCount, trace) {}
+
+    Prompter& prompter;
+    TraceStore trace;
+    RxDrainer drainer;
+    RxArea::Feed feedChartPages;
+    QTabWidget* pageControl = nullptr;
+    TraceHeader* header = nullptr;
+    TraceView* view = nullptr;
+    bool errorShowing = false;
+    uint64_t lastDropped = 0;
+};
+
+RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter, QWidget* parent)
+    : RxArea(handOver, pendingRemoteCount, prompter, TraceStore::Limits{}, parent) {}
+
+RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter,
+               const TraceStore::Limits& limits, QWidget* parent)
+    : QWidget(parent), impl_(std::make_unique<Impl>(handOver, pendingRemoteCount, prompter, limits)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    impl_->pageControl = new QTabWidget(this);
+    impl_->pageControl->setObjectName(QStringLiteral("cxPageControl2"));
+    layout->addWidget(impl_->pageControl);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("cxTabSheetRxText"));
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    impl_->header = new TraceHeader(page);
+    impl_->view = new TraceView(impl_->trace, page);
+    const TraceView* view = impl_->view;
+    impl_->header->FitTo(view->CourierNew() && view->CharWidth() == 7, view->CharWidth(), view->TextMargin());
+    pageLayout->addWidget(impl_->header);
+    pageLayout->addWidget(impl_->view);
+    impl_->pageControl->addTab(page, QStringLiteral("文本显示"));
+
+    connect(impl_->view, &TraceView::HorizontalOffsetChanged, impl_->header, &QHeaderView::setOffset);
+    connect(impl_->view, &TraceView::CopyTruncated, this, [this](uint64_t copied, uint64_t selected) {
+        impl_->prompter.Message(QStringLiteral("警告"),
+                                QStringLiteral("选中了 %1 行，只复制了前 %2 行。").arg(selected).arg(copied),
+                                Prompter::Icon::Information);
+    });
+}
+
+RxArea::~RxArea() = default;
+
+void RxArea::RxPackageTimerTimer() {
+    const RxDrainer::TickResult result = impl_->drainer.Tick();
+    // Dropped records change what the view shows even in a tick that stored nothing.
+    const uint64_t dropped = impl_->trace.Dropped();
+    if (result.shown > 0 || dropped != impl_->lastDropped) {
+        impl_->lastDropped = dropped;
+        impl_->view->NoteChanged();
+    }
+    if (!result.failed) return;
+    // Everything of this tick is in place before the box opens: its event loop keeps ticking.
+    if (impl_->errorShowing || impl_->prompter.Showing()) return;
+    impl_->errorShowing = true;
+    impl_->prompter.Message(QStringLiteral("警告"), QStringLiteral("发生错误！"),
+                            Prompter::Icon::Information);
+    impl_->errorShowing = false;
+}
+
+void RxArea::SetTextDisplayOn(bool on) {
+    impl_->drainer.SetTextOn(on);
+}
+
+bool RxArea::TextDisplayOn() const {
+    return impl_->drainer.TextOn();
+}
+
+void RxArea::ClearText() {
+    impl_->trace.Clear();
+    impl_->lastDropped = 0;
+    impl_->view->NoteCleared();
+}
+
+uint64_t RxArea::LineCount() const {
+    return impl_->trace.Count();
+}
+
+uint64_t RxArea::DroppedLines() const {
+    return impl_->trace.Dropped();
+}
+
+void RxArea::SetFeedChartPages(Feed feed) {
+    impl_->feedChartPages = std::move(feed);
+    impl_->drainer.SetFeed(impl_->feedChartPages);
+}
+
+QTabWidget* RxArea::PageControl() const {
+    return impl_->pageControl;
+}
+
+TraceView* RxArea::View() const {
+    return impl_->view;
+}
+
+const TraceStore& RxArea::Trace() const {
+    return impl_->trace;
+}

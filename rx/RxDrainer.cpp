@@ -1,0 +1,61 @@
+#include "RxDrainer.h"
+
+#include "RxHandOver.h"
+#include "TraceStore.h"
+
+namespace {
+// A batch buffer that once held a burst gives its memory back when traffic is light again.
+constexpr size_t kKeepCapacity = 1 << 20;
+}  // namespace
+
+RxDrainer::RxDrainer(RxHandOver& handOver, int32_t& pendingRemoteCount, TraceStore& trace)
+    : handOver_(handOver), pendingRemoteCount_(pendingRemoteCount), trace_(trace) {}
+
+RxDrainer::TickResult RxDrainer::Tick() {
+    TickResult result;
+    // The chart feeding may open a modal box whose event loop runs this timer again; the inner
+    // tick leaves everything to the outer one so that the order of the frames is kept.
+    if (ticking_) return result;
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(ticking_);
+    for (;;) {
+        if (next_ == batch_.size()) {
+            batch_.clear();
+            next_ = 0;
+            if (batch_.capacity() > kKeepCapacity) batch_.shrink_to_fit();
+            if (handOver_.TakeAll(batch_) == 0) break;
+        }
+        const size_t begin = next_;
+        const size_t end = batch_.size();
+        size_t i = begin;
+        if (!feed_) {
+            for (; i < end; ++i) {
+                if (batch_[i].Type == 0) pendingRemoteCount_ = 0;
+            }
+        } else {
+            for (; i < end; ++i) {
+                const CanMessage& m = batch_[i];
+                if (m.Type != 0) continue;  // remote frames are shown but not charted
+                pendingRemoteCount_ = 0;
+                try {
+                    feed_(m);
+                } catch (...) {
+                    result.failed = true;
+                    ++i;  // the failing frame is consumed, not fed again
+                    break;
+                }
+            }
+        }
+        if (textOn_) {
+            trace_.Append(batch_.data() + begin, i - begin);
+            result.shown += i - begin;
+        }
+        result.taken += i - begin;
+        next_ = i;
+        if (result.failed) break;
+    }
+    return result;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The receive trace: every received frame the text display holds, as its 16-byte record (the line
+// is formatted only when it is shown). The newest records stay in memory in fixed-size chunks;
+// older chunks move to a scratch file that is unlinked from the moment it exists, so it vanishes
+// when the store is cleared or the program ends, even by a crash. The scratch file is a ring of
+// chunk slots bounded by a size cap; when it is full, or cannot be written, the oldest records
+// are dropped and counted, never silently.
+//
+// Threads: one thread only (the user-interface thread); no locking inside.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "CanMessage.h"
+
+class TraceStore {
+public:
+    struct Limits {
+        // Records per chunk: the unit that moves to the scratch file.
+        size_t chunkRecords = 64 * 1024;
+        // Records kept in memory (rounded up to whole chunks, plus the chunk being filled).
+        uint64_t memoryRecords = 4 * 1024 * 1024;
+        // Size cap of the scratch file in bytes (rounded down to whole chunks); 0 keeps
+        // nothing beyond the memory window.
+        uint64_t scratchBytes = 4ull * 1024 * 1024 * 1024;
+        // Folder of the scratch file; empty means $XDG_CACHE_HOME/varnel (default
+        // ~/.cache/varnel), created when missing.
+        std::string scratchFolder;
+    };
+
+    TraceStore();
+    explicit TraceStore(const Limits& limits);
+    ~TraceStore();
+    TraceStore(const TraceStore&) = delete;
+    TraceStore& operator=(const TraceStore&) = delete;
+
+    void Append(const CanMessage* records, size_t count);
+    // Records held (in memory and in the scratch file); index 0 is the oldest one held.
+    uint64_t Count() const { return end_ - first_; }
+    // Records dropped because the scratch file was full or could not be written.
+    uint64_t Dropped() const { return dropped_; }
+    // Number of records ever appended before the oldest one held (since the last Clear): lets
+    // a view keep its place when the oldest records are dropped.
+    uint64_t FirstSequence() const { return first_; }
+
+    // Copies up to count records starting at index into out; gives how many were copied (fewer
+    // only past the end or when the scratch file cannot be read, where the rest reads as zero).
+    size_t Read(uint64_t index, size_t count, CanMessage* out) const;
+    CanMessage At(uint64_t index) const;
+
+    void Clear();
+
+    // Records currently in memory, and bytes of them (what the memory window costs).
+    uint64_t MemoryRecords() const;
+    // Records currently in the scratch file.
+    uint64_t ScratchRecords() const { return memFirstChunk_ * limits_.chunkRecords - first_; }
+    // The folder the scratch file is (or would be) created in.
+    const std::string& ScratchFolder() const { return folder_; }
+    // Whether a scratch file is open (for tests: it must not be visible in the folder).
+    bool ScratchOpen() const { return fd_ >= 0; }
+
+private:
+    using Chunk = std::unique_ptr<CanMessage[]>;
+
+    void SpillOldestChunk();
+    void DropBefore(uint64_t sequence);
+    bool OpenScratch();
+    void CloseScratch();
+    uint64_t SlotOffset(uint64_t chunk) const;
+
+    Limits limits_;
+    std::string folder_;
+    uint64_t memoryChunks_ = 1;   // full chunks kept in memory besides the one being filled
+    uint64_t scratchChunks_ = 0;  // chunk slots in the scratch file
+
+    // Sequence numbers: first_ is the oldest record held, end_ the next to be appended.
+    uint64_t first_ = 0;
+    uint64_t end_ = 0;
+    uint64_t dropped_ = 0;
+    // Chunk number (sequence / chunkRecords) of memory_.front().
+    uint64_t memFirstChunk_ = 0;
+    std::deque<Chunk> memory_;
+    Chunk spare_;  // a freed chunk kept for the next one, so steady traffic does not allocate
+    int fd_ = -1;
+    bool scratchFailed_ = false;  // opening failed once: not retried until Clear
+};

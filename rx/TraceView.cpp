@@ -1,0 +1,327 @@
+#include "TraceView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <vector>
+
+#include "FrameText.h"
+#include "TraceStore.h"
+
+TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store) {
+    setObjectName(QStringLiteral("RxTextDisplay"));
+    if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+        textFont_ = QFont(QStringLiteral("Courier New"));
+        // The size at which the classic header widths (7 pixels a character) fit.
+        textFont_.setPixelSize(11);
+        courierNew_ = true;
+    } else {
+        textFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    }
+    QFontMetrics fm(textFont_);
+    charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+    rowHeight_ = std::max(1, fm.lineSpacing());
+    viewport()->setFont(textFont_);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(kRepaintIntervalMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &TraceView::Refresh);
+    SyncScrollBars();
+}
+
+void TraceView::NoteChanged() {
+    if (!refreshTimer_.isActive()) refreshTimer_.start();
+}
+
+void TraceView::NoteCleared() {
+    rows_ = 0;
+    firstSeq_ = 0;
+    topRow_ = 0;
+    followEnd_ = true;
+    selecting_ = false;
+    NoteChanged();
+    SyncScrollBars();
+    viewport()->update();
+}
+
+void TraceView::TakeDrops() {
+    const uint64_t first = store_.FirstSequence();
+    if (first < firstSeq_) {
+        // Emptied without notice: start again at the top.
+        topRow_ = 0;
+        selecting_ = false;
+    } else if (!followEnd_) {
+        // Dropped lines leave from the top; stay on the lines the user was looking at.
+        const uint64_t gone = first - firstSeq_;
+        topRow_ = topRow_ > gone ? topRow_ - gone : 0;
+    }
+    firstSeq_ = first;
+    if (selecting_ && std::max(anchorSeq_, cursorSeq_) < firstSeq_) selecting_ = false;
+}
+
+void TraceView::Refresh() {
+    refreshTimer_.stop();
+    TakeDrops();
+    rows_ = store_.Count();
+    topRow_ = followEnd_ ? MaxTop() : std::min(topRow_, MaxTop());
+    SyncScrollBars();
+    viewport()->update();
+}
+
+int TraceView::VisibleRows() const {
+    return std::max(1, viewport()->height() / rowHeight_);
+}
+
+uint64_t TraceView::MaxTop() const {
+    const uint64_t visible = static_cast<uint64_t>(VisibleRows());
+    return rows_ > visible ? rows_ - visible : 0;
+}
+
+void TraceView::SyncScrollBars() {
+    syncing_ = true;
+    QScrollBar* vbar = verticalScrollBar();
+    const uint64_t maxTop = MaxTop();
+    scaled_ = maxTop > static_cast<uint64_t>(kScaledRange);
+    if (!scaled_) {
+        vbar->setRange(0, static_cast<int>(maxTop));
+        vbar->setPageStep(VisibleRows());
+        vbar->setSingleStep(1);
+        vbar->setValue(static_cast<int>(topRow_));
+    } else {
+        vbar->setRange(0, kScaledRange);
+        vbar->setPageStep(1);
+        vbar->setSingleStep(1);
+        vbar->setValue(static_cast<int>(static_cast<unsigned __int128>(topRow_) * kScaledRange / maxTop));
+    }
+    QScrollBar* hbar = horizontalScrollBar();
+    const int lineWidth = 2 * kMargin + kLineChars * charWidth_;
+    hbar->setRange(0, std::max(0, lineWidth - viewport()->width()));
+    hbar->setPageStep(viewport()->width());
+    hbar->setSingleStep(charWidth_);
+    syncing_ = false;
+}
+
+void TraceView::scrollContentsBy(int dx, int /*dy*/) {
+    if (!syncing_) {
+        const uint64_t maxTop = MaxTop();
+        const uint64_t value = static_cast<uint64_t>(std::max(0, verticalScrollBar()->value()));
+        topRow_ = scaled_
+                      ? static_cast<uint64_t>(static_cast<unsigned __int128>(value) * maxTop / kScaledRange)
+                      : value;
+        topRow_ = std::min(topRow_, maxTop);
+        followEnd_ = topRow_ >= maxTop;
+    }
+    if (dx != 0) emit HorizontalOffsetChanged(horizontalScrollBar()->value());
+    viewport()->update();
+}
+
+void TraceView::ScrollToRow(uint64_t row) {
+    const uint64_t maxTop = MaxTop();
+    topRow_ = std::min(row, maxTop);
+    followEnd_ = topRow_ >= maxTop;
+    SyncScrollBars();
+    viewport()->update();
+}
+
+void TraceView::ScrollBy(int64_t rows) {
+    if (rows < 0) {
+        const uint64_t up = static_cast<uint64_t>(-rows);
+        ScrollToRow(topRow_ > up ? topRow_ - up : 0);
+    } else {
+        ScrollToRow(topRow_ + static_cast<uint64_t>(rows));
+    }
+}
+
+void TraceView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    topRow_ = followEnd_ ? MaxTop() : std::min(topRow_, MaxTop());
+    SyncScrollBars();
+}
+
+QString TraceView::RowText(uint64_t row) const {
+    if (row >= rows_) return {};
+    const uint64_t seq = firstSeq_ + row;
+    if (seq < store_.FirstSequence()) return {};
+    const CanMessage m = store_.At(seq - store_.FirstSequence());
+    char line[kFrameTextMax];
+    return QString::fromLatin1(line, static_cast<qsizetype>(FormatFrameText(m, line)));
+}
+
+void TraceView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QPalette& pal = palette();
+    painter.fillRect(event->rect(), pal.base());
+    if (rows_ == 0 || topRow_ >= rows_) return;
+    painter.setFont(textFont_);
+
+    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(VisibleRows()) + 1, rows_ - topRow_);
+    std::vector<CanMessage> records(static_cast<size_t>(count));
+    std::vector<bool> present(records.size(), false);
+    const uint64_t storeFirst = store_.FirstSequence();
+    const uint64_t topSeq = firstSeq_ + topRow_;
+    // Rows whose records were dropped since the last refresh paint empty until it comes.
+    const uint64_t skip = storeFirst > topSeq ? std::min(storeFirst - topSeq, count) : 0;
+    if (skip < count) {
+        store_.Read(topSeq + skip - storeFirst, static_cast<size_t>(count - skip), records.data() + skip);
+        std::fill(present.begin() + static_cast<ptrdiff_t>(skip), present.end(), true);
+    }
+
+    const uint64_t selLo = std::min(anchorSeq_, cursorSeq_);
+    const uint64_t selHi = std::max(anchorSeq_, cursorSeq_);
+    const int x = kMargin - horizontalScrollBar()->value();
+    const int ascent = QFontMetrics(textFont_).ascent();
+    const int width = viewport()->width();
+    char line[kFrameTextMax];
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int y = static_cast<int>(i) * rowHeight_;
+        const uint64_t seq = topSeq + i;
+        const bool selected = selecting_ && seq >= selLo && seq <= selHi;
+        if (selected) painter.fillRect(0, y, width, rowHeight_, pal.highlight());
+        if (!present[i]) continue;
+        painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
+        const size_t n = FormatFrameText(records[i], line);
+        painter.drawText(x, y + ascent, QString::fromLatin1(line, static_cast<qsizetype>(n)));
+    }
+}
+
+void TraceView::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 || (event->modifiers() & Qt::ShiftModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int64_t rows = -static_cast<int64_t>(delta.y()) * QApplication::wheelScrollLines() / 120;
+    ScrollBy(rows != 0 ? rows : (delta.y() > 0 ? -1 : 1));
+    event->accept();
+}
+
+void TraceView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+    } else if (event->key() == Qt::Key_Up) {
+        ScrollBy(-1);
+    } else if (event->key() == Qt::Key_Down) {
+        ScrollBy(1);
+    } else if (event->key() == Qt::Key_PageUp) {
+        ScrollBy(-VisibleRows());
+    } else if (event->key() == Qt::Key_PageDown) {
+        ScrollBy(VisibleRows());
+    } else if (event->key() == Qt::Key_Home) {
+        ScrollToRow(0);
+    } else if (event->key() == Qt::Key_End) {
+        ScrollToRow(MaxTop());
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+uint64_t TraceView::RowAt(int y) const {
+    const uint64_t row = topRow_ + static_cast<uint64_t>(std::max(0, y) / rowHeight_);
+    return std::min(row, rows_ - 1);
+}
+
+void TraceView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || rows_ == 0) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const uint64_t seq = firstSeq_ + RowAt(event->position().toPoint().y());
+    if ((event->modifiers() & Qt::ShiftModifier) && selecting_) {
+        cursorSeq_ = seq;
+    } else {
+        anchorSeq_ = cursorSeq_ = seq;
+        selecting_ = true;
+    }
+    viewport()->update();
+}
+
+void TraceView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !selecting_ || rows_ == 0) return;
+    const int y = event->position().toPoint().y();
+    // Dragging past an edge scrolls, so a selection can grow beyond the screen.
+    if (y < 0) ScrollBy(-1);
+    if (y >= viewport()->height()) ScrollBy(1);
+    cursorSeq_ = firstSeq_ + RowAt(std::min(y, viewport()->height() - 1));
+    viewport()->update();
+}
+
+void TraceView::SelectRows(uint64_t first, uint64_t last) {
+    if (rows_ == 0) return;
+    anchorSeq_ = firstSeq_ + std::min(first, rows_ - 1);
+    cursorSeq_ = firstSeq_ + std::min(last, rows_ - 1);
+    selecting_ = true;
+    viewport()->update();
+}
+
+void TraceView::SelectAll() {
+    SelectRows(0, rows_ > 0 ? rows_ - 1 : 0);
+}
+
+void TraceView::ClearSelection() {
+    selecting_ = false;
+    viewport()->update();
+}
+
+bool TraceView::HasSelection() const {
+    return SelectedCount() > 0;
+}
+
+uint64_t TraceView::SelectedCount() const {
+    if (!selecting_ || rows_ == 0) return 0;
+    const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());
+    const uint64_t hi = std::min(std::max(anchorSeq_, cursorSeq_), firstSeq_ + rows_ - 1);
+    return hi >= lo ? hi - lo + 1 : 0;
+}
+
+QString TraceView::SelectedText() const {
+    const uint64_t selected = SelectedCount();
+    if (selected == 0) return {};
+    const uint64_t take = std::min(selected, copyLimit_);
+    const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());
+    const uint64_t index = lo - store_.FirstSequence();
+
+    QByteArray text;
+    text.resize(static_cast<qsizetype>(take * (kFrameTextMax + 1)));
+    char* out = text.data();
+    constexpr size_t kBlock = 4096;
+    std::vector<CanMessage> block(static_cast<size_t>(std::min<uint64_t>(take, kBlock)));
+    for (uint64_t done = 0; done < take;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(take - done, kBlock));
+        store_.Read(index + done, n, block.data());
+        for (size_t i = 0; i < n; ++i) {
+            if (done + i > 0) *out++ = '\n';
+            out += FormatFrameText(block[i], out);
+        }
+        done += n;
+    }
+    text.truncate(static_cast<qsizetype>(out - text.data()));
+    return QString::fromLatin1(text);
+}
+
+bool TraceView::CopySelection() {
+    const uint64_t selected = SelectedCount();
+    if (selected == 0) return true;
+    QApplication::clipboard()->setText(SelectedText());
+    if (selected > copyLimit_) {
+        emit CopyTruncated(copyLimit_, selected);
+        return false;
+    }
+    return true;
+}

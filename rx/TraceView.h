@@ -1,0 +1,113 @@
+#pragma once
+// The receive text display: a scroll area that paints only the rows on screen, formatting each
+// record's line when it is painted, so a line costs its 16-byte record and nothing more.
+//
+// Changes of the trace are only noted (NoteChanged); a single-shot timer then repaints at most
+// about 30 times a second, so every line stored by one receive tick appears in the same repaint.
+// The view follows the end while the user is at the end; scrolled away, it stays on its lines
+// (also when the oldest lines are dropped). Lines are selected with the mouse (click,
+// shift-click, drag) or Ctrl+A and copied with Ctrl+C as their exact text joined by "\n".
+//
+// More rows than the scroll bar's int range can count are shown through a scaled scroll bar:
+// dragging the thumb then lands on the nearest of about 2^30 positions, while the wheel, the
+// keys and the arrows still move by exact rows.
+//
+// Threads: user-interface thread only.
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QTimer>
+#include <cstdint>
+
+class TraceStore;
+
+class TraceView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TraceView(const TraceStore& store, QWidget* parent = nullptr);
+
+    // The trace gained (or dropped) records: one repaint follows within the coalescing interval.
+    void NoteChanged();
+    // The trace was emptied: selection and position start again at the top.
+    void NoteCleared();
+    // What the coalescing timer does: take in the trace's changes and repaint.
+    void Refresh();
+    bool RefreshPending() const { return refreshTimer_.isActive(); }
+
+    // The text of a row (0 = the oldest line held) exactly as painted.
+    QString RowText(uint64_t row) const;
+    // Rows taken into account (the trace's count at the last refresh).
+    uint64_t Rows() const { return rows_; }
+    uint64_t TopRow() const { return topRow_; }
+    int VisibleRows() const;
+    bool FollowingEnd() const { return followEnd_; }
+    void ScrollToRow(uint64_t row);
+    void ScrollBy(int64_t rows);
+
+    // Selection, in rows; first may be after last (the order of the mouse).
+    void SelectRows(uint64_t first, uint64_t last);
+    void SelectAll();
+    void ClearSelection();
+    bool HasSelection() const;
+    uint64_t SelectedCount() const;
+    // The selected lines joined by "\n" (at most CopyLimit() lines: the first ones).
+    QString SelectedText() const;
+    // Puts SelectedText() on the clipboard; gives false when the selection was longer than the
+    // limit (the caller tells the user).
+    bool CopySelection();
+    void SetCopyLimit(uint64_t lines) { copyLimit_ = lines; }
+    uint64_t CopyLimit() const { return copyLimit_; }
+
+    const QFont& TextFont() const { return textFont_; }
+    bool CourierNew() const { return courierNew_; }
+    int CharWidth() const { return charWidth_; }
+    int TextMargin() const { return kMargin; }
+    int RowHeight() const { return rowHeight_; }
+
+    static constexpr int kRepaintIntervalMs = 33;
+
+signals:
+    // The horizontal scroll position, for the header bar.
+    void HorizontalOffsetChanged(int offset);
+    // Ctrl+C found more selected lines than the copy limit.
+    void CopyTruncated(uint64_t copied, uint64_t selected);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    static constexpr int kMargin = 4;
+    static constexpr int kLineChars = 72;
+    static constexpr int kScaledRange = 1 << 30;
+
+    uint64_t MaxTop() const;
+    void SyncScrollBars();
+    uint64_t RowAt(int y) const;
+    void TakeDrops();
+
+    const TraceStore& store_;
+    QFont textFont_;
+    bool courierNew_ = false;
+    int charWidth_ = 8;
+    int rowHeight_ = 16;
+
+    QTimer refreshTimer_;
+    uint64_t rows_ = 0;      // trace count at the last refresh
+    uint64_t firstSeq_ = 0;  // trace's first sequence at the last refresh
+    uint64_t topRow_ = 0;
+    bool followEnd_ = true;
+    bool scaled_ = false;
+    bool syncing_ = false;
+
+    // Selection as trace sequence numbers, so it stays on its lines when old ones are dropped.
+    bool selecting_ = false;
+    uint64_t anchorSeq_ = 0;
+    uint64_t cursorSeq_ = 0;
+    uint64_t copyLimit_ = 1'000'000;
+};
