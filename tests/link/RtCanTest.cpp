@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "PtyPair.h"
+#include "RtCan.h"
+#include "RxHandOver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+bool SameRecord(const CanMessage& a, const CanMessage& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+Bytes RecordBytes(const CanMessage& m) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&m);
+    return Bytes(p, p + sizeof m);
+}
+
+TEST(RxHandOver, QueuesCanRecordsInOrder) {
+    RxHandOver handOver;
+    const CanMessage a = MakeRecord(0x100, 1);
+    const CanMessage b = MakeRecord(0x200, 2, 1, 1);
+    const CanMessage c = MakeRecord(0x300, 3);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&a), 16);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 15);  // not a record
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 16);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&c), 16);
+    EXPECT_EQ(handOver.Size(), 3u);
+
+    CanMessage out{};
+    ASSERT_TRUE(handOver.TakeOne(out));
+    EXPECT_TRUE(SameRecord(out, a));
+    std::vector<CanMessage> rest = {MakeRecord(0x1, 9)};
+    EXPECT_EQ(handOver.TakeAll(rest), 2u);
+    ASSERT_EQ(rest.size(), 3u);  // appended after what was there
+    EXPECT_TRUE(SameRecord(rest[1], b));
+    EXPECT_TRUE(SameRecord(rest[2], c));
+    EXPECT_EQ(handOver.Size(), 0u);
+    EXPECT_FALSE(handOver.TakeOne(out));
+    EXPECT_EQ(handOver.TakeAll(rest), 0u);
+}
+
+struct CanFixture : ::testing::Test {
+    PtyPair pty;
+    RT_CAN link;
+    RxHandOver handOver;
+
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        handOver.Attach(link);
+        ASSERT_TRUE(link.Open(pty.path(), 921600)) << "errno " << link.LastError();
+    }
+};
+
+TEST(RtCan, SendOnClosedLinkGivesNotSent) {
+    RT_CAN link;
+    const CanMessage m = MakeRecord(0x123, 0);
+    EXPECT_EQ(link.Send(&m, RT_COM::kNoTimeLimit), kCanNotSent);
+    EXPECT_EQ(link.Send(nullptr, RT_COM::kNoTimeLimit), kCanRefusedNull);
+    EXPECT_EQ(link.GetTxBytes(), 0u);
+    EXPECT_EQ(link.GetTxPackages(), 0u);
+}
+
+TEST_F(CanFixture, SendResultsAndBytesOnTheWire) {
+    CanMessage m{};
+    m.MsgID = 0x123;
+    m.DataLen = 8;
+    CanMessage reply = m;
+    reply.ReplyFlag = kAdapterReplyFlag;
+
+    EXPECT_EQ(link.Send(nullptr, RT_COM::kNoTimeLimit), kCanRefusedNull);
+    EXPECT_EQ(link.Send(&reply, RT_COM::kNoTimeLimit), kCanRefusedReply);
+    EXPECT_TRUE(pty.Drain(30ms).empty()) << "a refused record went out";
+    EXPECT_EQ(link.GetTxPackages(), 0u);
+
+    EXPECT_EQ(link.Send(&m, RT_COM::kNoTimeLimit), kCanSent);
+    const Bytes expected = {0xAA, 0xAA, 0x23, 0x01, 0x00, 0x00, 0,    0,    0,    0,   0,
+                            0,    0,    0,    0x08, 0x00, 0x00, 0x00, 0x2C, 0x55, 0x55};
+    EXPECT_EQ(pty.Read(expected.size() + 1, 300ms), expected);
+    EXPECT_EQ(link.GetTxPackages(), 1u);
+    EXPECT_EQ(link.GetTxBytes(), expected.size());
+
+    link.Close();
+    EXPECT_EQ(link.Send(&m, RT_COM::kNoTimeLimit), kCanNotSent);
+    EXPECT_EQ(link.GetTxPackages(), 1u);
+}
+
+TEST_F(CanFixture, KeepsOnlyCanFramesOfOtherStations) {
+    CanMessage reply = MakeRecord(0x55, 0xA5);
+    reply.ReplyFlag = kAdapterReplyFlag;
+    const CanMessage frame = MakeRecord(0x7FF, 0x10, 0, 1);
+    Bytes stream;
+    for (const Bytes& w : {EncodeRecord(reply), EncodeBytes(Bytes(15, 0x01)), EncodeBytes(Bytes(17, 0x02)),
+                           EncodeRecord(frame)}) {
+        stream.insert(stream.end(), w.begin(), w.end());
+    }
+    pty.WriteAll(stream);
+    ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() == stream.size() && handOver.Size() == 1; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(handOver.Size(), 1u);
+    CanMessage out{};
+    ASSERT_TRUE(handOver.TakeOne(out));
+    EXPECT_TRUE(SameRecord(out, frame));
+    EXPECT_EQ(link.GetRxPackages(), 1u);
+    EXPECT_EQ(link.GetRxBytes(), stream.size());
+}
+
+TEST_F(CanFixture, FramesOfOneWriteQueueInWireOrder) {
+    const CanMessage frames[] = {MakeRecord(0x1, 0xAA), MakeRecord(0x18FF50E5, 0x55, 1, 0),
+                                 MakeRecord(0x3, 0xA5)};
+    Bytes stream;
+    for (const CanMessage& f : frames) {
+        const Bytes w = EncodeRecord(f);
+        stream.insert(stream.end(), w.begin(), w.end());
+    }
+    pty.WriteAll(stream);  // one write
+    ASSERT_TRUE(WaitUntil([&] { return handOver.Size() == 3; }));
+    std::vector<CanMessage> got;
+    EXPECT_EQ(handOver.TakeAll(got), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(SameRecord(got[i], frames[i])) << i;
+    EXPECT_EQ(RecordBytes(got[1]), RecordBytes(frames[1]));
+    EXPECT_EQ(link.GetRxPackages(), 3u);
+    EXPECT_EQ(link.GetLostPackages(), 0u);
+}
+
+TEST_F(CanFixture, ClearCountersWhileDataArrives) {
+    constexpr int kFrames = 3000;
+    std::atomic<int> written{0};
+    std::thread adapter([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            pty.WriteAll(EncodeRecord(MakeRecord(static_cast<uint32_t>(i), static_cast<uint8_t>(i))));
+            written.fetch_add(1);
+            if (i % 50 == 0) std::this_thread::sleep_for(1ms);
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return link.GetRxPackages() > 100; }));
+    link.ClearCounters();
+    adapter.join();
+
+    std::vector<CanMessage> all;
+    ASSERT_TRUE(WaitUntil([&] {
+        handOver.TakeAll(all);
+        return all.size() == kFrames;
+    }));
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_EQ(all[static_cast<size_t>(i)].MsgID, static_cast<uint32_t>(i));
+    // Counting went on from zero: only what arrived after the clear is in the counters.
+    EXPECT_GT(link.GetRxPackages(), 0u);
+    EXPECT_LT(link.GetRxPackages(), static_cast<uint64_t>(kFrames));
+    EXPECT_LT(link.GetRxBytes(), static_cast<uint64_t>(kFrames) * EncodeRecord(all[0]).size() + 40 * kFrames);
+    EXPECT_EQ(link.GetLostPackages(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "PtyPair.h"
+#include "RtCom.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+// What the reader thread handed over, read by the test thread.
+struct Received {
+    std::mutex lock;
+    std::vector<Bytes> packages;
+    Bytes bytes;
+
+    static void OnPackage(void* user, const uint8_t* p, uint32_t n) {
+        auto* self = static_cast<Received*>(user);
+        std::lock_guard<std::mutex> g(self->lock);
+        self->packages.emplace_back(p, p + n);
+    }
+    static void OnBytes(void* user, const uint8_t* p, uint32_t n) {
+        auto* self = static_cast<Received*>(user);
+        std::lock_guard<std::mutex> g(self->lock);
+        self->bytes.insert(self->bytes.end(), p, p + n);
+    }
+    size_t PackageCount() {
+        std::lock_guard<std::mutex> g(lock);
+        return packages.size();
+    }
+    size_t ByteCount() {
+        std::lock_guard<std::mutex> g(lock);
+        return bytes.size();
+    }
+};
+
+long long Millis(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+TEST(RtCom, OpensPseudoTerminalAtAnyBaudRate) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    for (int32_t baud : {115200, 921600, 3000000, 9600, 12345}) {
+        SCOPED_TRACE(baud);
+        RT_COM link(4096, true);
+        EXPECT_TRUE(link.Open(pty.path(), baud)) << "errno " << link.LastError();
+        EXPECT_TRUE(link.IsOpen());
+        EXPECT_EQ(link.BaudRate(), baud);
+        link.Close();
+        EXPECT_FALSE(link.IsOpen());
+    }
+}
+
+TEST(RtCom, FailedOpensKeepTheSettingsAndTheError) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    char plain[] = "/tmp/varnel-plain-XXXXXX";
+    const int plainFd = mkstemp(plain);
+    ASSERT_GE(plainFd, 0);
+    close(plainFd);
+    struct Case {
+        std::string port;
+        int32_t baud;
+        int error;
+    };
+    const Case cases[] = {
+        {"/dev/varnel-no-such-port", 115200, ENOENT},
+        {"varnel-no-such-port", 115200, ENOENT},
+        {"0", 115200, ENOENT},
+        {pty.path(), 0, EINVAL},
+        {pty.path(), -9600, EINVAL},
+        {plain, 115200, ENOTTY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port + " @ " + std::to_string(c.baud));
+        RT_COM link(4096, true);
+        EXPECT_FALSE(link.Open(c.port, c.baud));
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_EQ(link.LastError(), c.error);
+        EXPECT_EQ(link.PortName(), c.port);
+        EXPECT_EQ(link.BaudRate(), c.baud);
+    }
+    unlink(plain);
+    // A failed open leaves the port free for the next owner.
+    RT_COM link(4096, true);
+    EXPECT_TRUE(link.Open(pty.path(), 115200));
+}
+
+TEST(RtCom, BusyPortIsRefused) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    RT_COM first(4096, true);
+    RT_COM second(4096, true);
+    ASSERT_TRUE(first.Open(pty.path(), 115200));
+    EXPECT_FALSE(second.Open(pty.path(), 115200));
+    EXPECT_EQ(second.LastError(), EBUSY);
+    EXPECT_FALSE(second.IsOpen());
+
+    // The refused open did not disturb the owner.
+    ASSERT_TRUE(first.IsOpen());
+    const uint8_t hello[] = {1, 2, 3};
+    EXPECT_EQ(first.Write(hello, 3, 1000), 3u);
+    EXPECT_EQ(pty.Read(3, 2s), Bytes({1, 2, 3}));
+
+    first.Close();
+    EXPECT_TRUE(second.Open(pty.path(), 115200)) << "errno " << second.LastError();
+}
+
+TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Received rx;
+    RT_COM link(4096, true);
+    link.SetPackageCallback(&Received::OnPackage, &rx);
+    ASSERT_TRUE(link.Open(pty.path(), 115200));
+
+    // A package split around the call still arrives whole: nothing was flushed or restarted.
+    const Bytes frame = EncodeBytes({0x10, 0x20, 0x30, 0x40});
+    pty.WriteAll(Bytes(frame.begin(), frame.begin() + 3));
+    const auto start = Clock::now();
+    EXPECT_TRUE(link.Open(pty.path(), 115200));
+    const auto sameElapsed = Clock::now() - start;
+    pty.WriteAll(Bytes(frame.begin() + 3, frame.end()));
+    ASSERT_TRUE(WaitUntil([&] { return rx.PackageCount() == 1; }));
+    EXPECT_EQ(rx.packages[0], Bytes({0x10, 0x20, 0x30, 0x40}));
+    // A real reopen pauses 60 ms after closing and 60 ms after setting up.
+    EXPECT_LT(Millis(sameElapsed), 120);
+
+    // Another baud rate reopens.
+    const auto reopenStart = Clock::now();
+    EXPECT_TRUE(link.Open(pty.path(), 57600));
+    EXPECT_GE(Millis(Clock::now() - reopenStart), 110);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.BaudRate(), 57600);
+}
+
+TEST(RtCom, CloseReturnsSoonWithoutData) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    RT_COM link(4096, true);
+    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    std::this_thread::sleep_for(50ms);
+    auto start = Clock::now();
+    link.Close();
+    EXPECT_LT(Millis(Clock::now() - start), 2000);
+    EXPECT_FALSE(link.IsOpen());
+
+    start = Clock::now();
+    link.Close();  // closed already
+    EXPECT_LT(Millis(Clock::now() - start), 50);
+}
+
+TEST(RtCom, WritesSendsAndCounts) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Received rx;
+    RT_COM link(4096, true);
+    link.SetPackageCallback(&Received::OnPackage, &rx);
+
+    const Bytes payload = {0x01, 0xAA, 0x55, 0xA5};
+    const Bytes wire = EncodeBytes(payload);
+    // Closed: nothing moves, nothing counts.
+    EXPECT_EQ(link.Write(payload.data(), 4, 100), 0u);
+    EXPECT_EQ(link.SendPackage(payload.data(), 4, 100), 0u);
+    EXPECT_EQ(link.GetTxBytes(), 0u);
+    EXPECT_EQ(link.GetTxPackages(), 0u);
+
+    ASSERT_TRUE(link.Open(pty.path(), 921600));
+    EXPECT_EQ(link.Write(nullptr, 4, 100), 0u);
+    EXPECT_EQ(link.SendPackage(nullptr, 4, 100), 0u);
+    EXPECT_EQ(link.Write(payload.data(), 4, RT_COM::kNoTimeLimit), 4u);
+    EXPECT_EQ(pty.Read(4, 2s), payload);
+    EXPECT_EQ(link.SendPackage(payload.data(), 4, RT_COM::kNoTimeLimit), wire.size());
+    EXPECT_EQ(pty.Read(wire.size(), 2s), wire);
+    EXPECT_EQ(link.GetTxBytes(), 4u + wire.size());
+    EXPECT_EQ(link.GetTxPackages(), 1u);
+
+    // Too large for the transmit buffer: refused, nothing written.
+    const Bytes big(RT_COM::kMaxSendPayload + 1, 0x11);
+    EXPECT_EQ(link.SendPackage(big.data(), static_cast<uint32_t>(big.size()), 1000), 0u);
+    // The worst case: every payload byte and the checksum stuffed.
+    const Bytes largest = [] {
+        for (size_t escapes = 0; escapes < 256; ++escapes) {
+            Bytes p(RT_COM::kMaxSendPayload, 0xAA);
+            std::fill(p.begin(), p.begin() + static_cast<long>(escapes), 0xA5);
+            uint8_t sum = 0;
+            for (uint8_t b : p)
+                sum = static_cast<uint8_t>(sum + b);
+            if (sum == 0xAA || sum == 0x55 || sum == 0xA5) return p;
+        }
+        return Bytes();
+    }();
+    const uint32_t largestSize = static_cast<uint32_t>(EncodeBytes(largest).size());
+    EXPECT_EQ(largestSize, MaxEncodedLength(RT_COM::kMaxSendPayload));
+    EXPECT_EQ(link.SendPackage(largest.data(), RT_COM::kMaxSendPayload, 5000), largestSize);
+    EXPECT_EQ(pty.Read(largestSize, 5s).size(), largestSize);
+    EXPECT_EQ(link.GetTxPackages(), 2u);
+    EXPECT_EQ(link.GetTxBytes(), 4u + wire.size() + largestSize);
+
+    // Received: the plain link keeps packages of any length.
+    const Bytes in = [&] {
+        Bytes all = {0x00, 0x13};  // noise
+        for (const Bytes& p : {Bytes{1, 2, 3}, Bytes(16, 0x55), Bytes(100, 0x07)}) {
+            const Bytes w = EncodeBytes(p);
+            all.insert(all.end(), w.begin(), w.end());
+        }
+        return all;
+    }();
+    pty.WriteAll(in);
+    ASSERT_TRUE(WaitUntil([&] { return link.GetRxPackages() == 3 && link.GetRxBytes() == in.size(); }));
+    EXPECT_EQ(rx.PackageCount(), 3u);
+    EXPECT_EQ(rx.packages[2], Bytes(100, 0x07));
+    EXPECT_EQ(link.GetLostPackages(), 1u);  // the 3-byte package, counted when the next began
+
+    link.ClearCounters();
+    EXPECT_EQ(link.GetRxBytes() + link.GetRxPackages() + link.GetTxBytes() + link.GetTxPackages() +
+                  link.GetLostPackages(),
+              0u);
+}
+
+TEST(RtCom, UnframedLinkHandsOverBytesOnly) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Received rx;
+    RT_COM link(16, false);
+    link.SetPackageCallback(&Received::OnPackage, &rx);
+    link.SetBytesCallback(&Received::OnBytes, &rx);
+    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    const Bytes wire = EncodeBytes({1, 2, 3});
+    pty.WriteAll(wire);
+    ASSERT_TRUE(WaitUntil([&] { return rx.ByteCount() == wire.size(); }));
+    EXPECT_EQ(rx.bytes, wire);
+    EXPECT_EQ(link.GetRxBytes(), wire.size());
+    EXPECT_EQ(link.GetRxPackages(), 0u);
+    EXPECT_EQ(rx.PackageCount(), 0u);
+    EXPECT_EQ(link.SendPackage(wire.data(), 3, 100), 0u);
+}
+
+TEST(RtCom, PartialPackageIsNotASentPackage) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    RT_COM link(4096, true);
+    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    // Nobody reads the master side: the line fills up and a package gets stuck halfway.
+    const Bytes payload(4000, 0x42);
+    const uint64_t size = EncodeBytes(payload).size();
+    uint64_t sent = 0;
+    uint32_t result = 1;
+    Clock::duration lastCall{};
+    for (int i = 0; i < 1000 && result != 0; ++i) {
+        const auto start = Clock::now();
+        result = link.SendPackage(payload.data(), 4000, 20);
+        lastCall = Clock::now() - start;
+        if (result != 0) {
+            EXPECT_EQ(result, size);
+            ++sent;
+        }
+    }
+    ASSERT_EQ(result, 0u) << "the line never filled up";
+    EXPECT_LT(Millis(lastCall), 1000);  // the limit bounded the wait
+    EXPECT_EQ(link.GetTxPackages(), sent);
+    // The failed package put at most part of itself on the line, and those bytes are counted.
+    EXPECT_GE(link.GetTxBytes(), sent * size);
+    EXPECT_LT(link.GetTxBytes(), (sent + 1) * size);
+
+    // A plain write reports what it managed.
+    const uint8_t more[64] = {};
+    EXPECT_EQ(link.Write(more, sizeof more, 10), 0u);
+    pty.Drain(20ms);
+    EXPECT_EQ(link.Write(more, sizeof more, 1000), sizeof more);
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+TEST(RtCom, UnpluggedAdapterDoesNotSpinTheReader) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    RT_COM link(4096, true);
+    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return link.LastError() != 0; }));
+    EXPECT_EQ(link.LastError(), EIO);
+
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(300ms);
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    // A spinning reader would burn the whole interval.
+    EXPECT_LT(cpu, 0.3 * wall) << "cpu " << cpu << " s over " << wall << " s";
+
+    const auto closeStart = Clock::now();
+    link.Close();
+    EXPECT_LT(Millis(Clock::now() - closeStart), 2000);
+    EXPECT_FALSE(link.IsOpen());
+}
+
+// Open, close and open again at once: the exclusive mode must not outlive the close, or anyone
+// but root is locked out of the port until it is recreated.
+int OpenCloseOpen(const std::string& path) {
+    RT_COM link(4096, true);
+    if (!link.Open(path, 115200)) return 10 + link.LastError() % 100;
+    link.Close();
+    if (!link.Open(path, 115200)) return 110 + link.LastError() % 100;
+    link.Close();
+    return 0;
+}
+
+TEST(RtCom, OrdinaryUserCanReopenAtOnce) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    if (geteuid() != 0) {
+        EXPECT_EQ(OpenCloseOpen(pty.path()), 0);
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(fchown(pty.slave(), kNobody, kNobody), 0);
+    ASSERT_EQ(fchmod(pty.slave(), 0600), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        _exit(OpenCloseOpen(pty.path()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1x: first open failed, 11x: reopen failed (x = errno)";
+}
+
+}  // namespace
