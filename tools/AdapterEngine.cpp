@@ -1,0 +1,311 @@
+#include "AdapterEngine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Generated and timed frames are dropped beyond this backlog: an adapter with nobody reading
+// its port loses bus traffic rather than storing it without limit.
+constexpr size_t kSoftBacklog = 64 * 1024;
+// Beyond this backlog the engine stops reading what the program sends, so answers to a program
+// that writes without reading cannot grow without limit either.
+constexpr size_t kHardBacklog = 1024 * 1024;
+// A generator that fell this far behind (a stopped process, a suspended machine) skips ahead
+// instead of sending a burst.
+constexpr auto kMaxCatchUp = std::chrono::seconds(1);
+// The longest wait with nothing scheduled; stop requests wake the loop anyway.
+constexpr auto kIdleWait = std::chrono::milliseconds(500);
+constexpr uint32_t kFloodId = 0x100;
+constexpr uint32_t kCanPayload = sizeof(CanMessage);
+
+bool IsMarker(uint8_t b) {
+    return b == kStartByte || b == kEndByte || b == kEscapeByte;
+}
+
+}  // namespace
+
+AdapterEngine::AdapterEngine(int fd, AdapterConfig config)
+    : fd_(fd), config_(std::move(config)), rng_(config_.seed), parser_(lost_, 2 * 4096 + 2) {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+AdapterEngine::~AdapterEngine() {
+    if (wake_[0] >= 0) close(wake_[0]);
+    if (wake_[1] >= 0) close(wake_[1]);
+}
+
+void AdapterEngine::RequestStop() {
+    stop_.store(true);
+    if (wake_[1] >= 0) {
+        const uint8_t b = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_[1], &b, 1);
+    }
+}
+
+AdapterStats AdapterEngine::Stats() const {
+    AdapterStats s;
+    s.framesReceived = framesReceived_.load();
+    s.otherPackages = otherPackages_.load();
+    s.lostPackages = lost_.load();
+    s.packagesQueued = packagesQueued_.load();
+    s.bytesSent = bytesSent_.load();
+    s.framesDropped = framesDropped_.load();
+    return s;
+}
+
+int AdapterEngine::Run() {
+    start_ = Clock::now();
+    creditTime_ = start_;
+    credit_ = 0;
+    genNext_.clear();
+    genIndex_.assign(config_.generators.size(), 0);
+    for (const GeneratorSpec& g : config_.generators)
+        genNext_.push_back(start_ + std::chrono::milliseconds(g.periodMs));
+    replayPos_ = 0;
+    replayDone_ = config_.replay.empty();
+    replayCycleStart_ = start_;
+    floodLeft_ = config_.flood;
+
+    uint8_t buffer[4096];
+    while (!stop_.load()) {
+        Clock::time_point now = Clock::now();
+        Produce(now);
+        if (const int error = Flush(now); error != 0) return error;
+
+        now = Clock::now();
+        const auto wait = std::max(NextDeadline(now) - now, Clock::duration::zero());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        pollfd fds[2] = {{fd_, 0, 0}, {wake_[0], POLLIN, 0}};
+        if (Backlog() < kHardBacklog) fds[0].events |= POLLIN;
+        if (Backlog() > 0 && writeBlocked_) fds[0].events |= POLLOUT;
+        const int ready = ppoll(fds, wake_[0] >= 0 ? 2 : 1, &timeout, nullptr);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (ready == 0) continue;
+        if ((fds[1].revents & POLLIN) != 0) {
+            while (read(wake_[0], buffer, sizeof buffer) > 0) {
+            }
+        }
+        if ((fds[0].revents & POLLNVAL) != 0) return EBADF;
+        if ((fds[0].revents & POLLOUT) != 0) writeBlocked_ = false;
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (parser_.ParseByte(buffer[i]))
+                        HandlePackage(parser_.Payload(), parser_.PackageLength());
+                }
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
+                return errno;
+            } else if ((fds[0].revents & POLLIN) == 0) {
+                // A hang-up with nothing to read: only possible when nobody holds the other end
+                // open; do not spin on it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+    return 0;
+}
+
+void AdapterEngine::HandlePackage(const uint8_t* payload, uint32_t length) {
+    if (length != kCanPayload) {
+        otherPackages_.fetch_add(1);
+        return;
+    }
+    CanMessage m;
+    std::memcpy(&m, payload, sizeof m);
+    framesReceived_.fetch_add(1);
+    if (observer_) observer_(m);
+    if (config_.reply) {
+        CanMessage ack = m;
+        ack.ReplyFlag = kAdapterReplyFlag;
+        Queue(ack);
+    }
+    if (config_.echo) {
+        CanMessage echo = m;
+        echo.ReplyFlag = 0;
+        Queue(echo);
+    }
+    if (config_.answerRemote && m.Type != 0) {
+        CanMessage answer{};
+        answer.MsgID = m.MsgID;
+        answer.Format = m.Format;
+        answer.DataLen = m.DataLen;
+        Queue(answer);
+    }
+}
+
+void AdapterEngine::Produce(Clock::time_point now) {
+    for (size_t i = 0; i < config_.generators.size(); ++i) {
+        const GeneratorSpec& g = config_.generators[i];
+        const auto period = std::chrono::milliseconds(g.periodMs);
+        if (now - genNext_[i] > kMaxCatchUp) {
+            const auto skipped = static_cast<uint64_t>((now - genNext_[i]) / period);
+            genNext_[i] += skipped * period;
+            genIndex_[i] += skipped;
+            framesDropped_.fetch_add(skipped);
+        }
+        // Absolute deadlines: a late wake-up sends every frame that fell due, so the rate holds.
+        while (genNext_[i] <= now) {
+            const uint64_t index = genIndex_[i]++;
+            genNext_[i] += period;
+            if (Backlog() >= kSoftBacklog) {
+                framesDropped_.fetch_add(1);
+                continue;
+            }
+            const double seconds = static_cast<double>(index + 1) * g.periodMs / 1000.0;
+            Queue(MakeGeneratedFrame(g, index, seconds, rng_));
+        }
+    }
+    ProduceReplay(now);
+    while (floodLeft_ > 0 && Backlog() < kSoftBacklog) {
+        CanMessage m{};
+        m.MsgID = kFloodId;
+        const auto counter = static_cast<uint32_t>(floodIndex_++);
+        std::memcpy(m.Data, &counter, 4);
+        m.DataLen = 8;
+        Queue(m);
+        --floodLeft_;
+    }
+}
+
+void AdapterEngine::ProduceReplay(Clock::time_point now) {
+    const std::vector<ReplayFrame>& log = config_.replay;
+    const bool timed = config_.replaySpeed > 0;
+    const int64_t first = log.empty() ? 0 : log.front().micros;
+    while (!replayDone_) {
+        const ReplayFrame& f = log[replayPos_];
+        if (timed) {
+            const auto offset = std::chrono::duration<double, std::micro>(
+                static_cast<double>(std::max<int64_t>(f.micros - first, 0)) / config_.replaySpeed);
+            if (replayCycleStart_ + std::chrono::duration_cast<Clock::duration>(offset) > now) break;
+            if (Backlog() >= kSoftBacklog) {
+                framesDropped_.fetch_add(1);
+            } else {
+                Queue(f.message);
+            }
+        } else {
+            if (Backlog() >= kSoftBacklog) break;
+            Queue(f.message);
+        }
+        if (++replayPos_ < log.size()) continue;
+        replayPos_ = 0;
+        if (!config_.replayLoop) {
+            replayDone_ = true;
+            break;
+        }
+        if (timed) {
+            // The next round starts one mean gap after the last frame, so a looped log keeps its
+            // rhythm; a one-frame log repeats every 100 ms.
+            const int64_t span = std::max<int64_t>(log.back().micros - first, 0);
+            const int64_t gap = log.size() > 1 ? span / static_cast<int64_t>(log.size() - 1) : 100000;
+            const auto cycle = std::chrono::duration<double, std::micro>(
+                static_cast<double>(span + std::max<int64_t>(gap, 1000)) / config_.replaySpeed);
+            replayCycleStart_ += std::chrono::duration_cast<Clock::duration>(cycle);
+        }
+    }
+}
+
+void AdapterEngine::Queue(const CanMessage& m) {
+    const auto* payload = reinterpret_cast<const uint8_t*>(&m);
+    const size_t at = out_.size();
+    out_.resize(at + MaxEncodedLength(kCanPayload));
+    size_t length = EncodePackage(payload, kCanPayload, out_.data() + at);
+    const uint64_t number = packagesQueued_.fetch_add(1) + 1;
+    if (config_.corruptEvery != 0 && number % config_.corruptEvery == 0) {
+        // Rewrite the checksum (escaped when it is a marker value) with a wrong one that needs
+        // no escape, so only the sum is wrong.
+        uint8_t sum = 0;
+        for (uint32_t i = 0; i < kCanPayload; ++i)
+            sum = static_cast<uint8_t>(sum + payload[i]);
+        size_t checksumAt = at + length - 3;
+        if (IsMarker(sum)) --checksumAt;
+        uint8_t wrong = static_cast<uint8_t>(sum + 1);
+        while (IsMarker(wrong))
+            ++wrong;
+        out_[checksumAt] = wrong;
+        out_[checksumAt + 1] = kEndByte;
+        out_[checksumAt + 2] = kEndByte;
+        length = checksumAt + 3 - at;
+    }
+    out_.resize(at + length);
+    if (config_.noiseEvery != 0 && number % config_.noiseEvery == 0) AppendNoise();
+}
+
+void AdapterEngine::AppendNoise() {
+    const int count = 1 + static_cast<int>(rng_() % 4);
+    for (int i = 0; i < count; ++i) {
+        uint8_t b = static_cast<uint8_t>(rng_());
+        // 0xAA could pair with the next start marker's first byte into a false start.
+        if (b == kStartByte) b = 0x00;
+        out_.push_back(b);
+    }
+}
+
+void AdapterEngine::Refill(Clock::time_point now) {
+    if (config_.baud <= 0) return;
+    const double rate = static_cast<double>(config_.baud) / 10.0;
+    const double burst = std::max(2.0 * MaxEncodedLength(kCanPayload), rate * 0.002);
+    credit_ = std::min(burst, credit_ + std::chrono::duration<double>(now - creditTime_).count() * rate);
+    creditTime_ = now;
+}
+
+int AdapterEngine::Flush(Clock::time_point now) {
+    Refill(now);
+    while (Backlog() > 0 && !writeBlocked_) {
+        size_t allowed = Backlog();
+        if (config_.baud > 0) {
+            allowed = std::min(allowed, static_cast<size_t>(credit_));
+            if (allowed == 0) break;
+        }
+        const ssize_t n = write(fd_, out_.data() + outHead_, allowed);
+        if (n > 0) {
+            outHead_ += static_cast<size_t>(n);
+            bytesSent_.fetch_add(static_cast<uint64_t>(n));
+            if (config_.baud > 0) credit_ -= static_cast<double>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return errno;
+        writeBlocked_ = true;
+    }
+    if (outHead_ == out_.size()) {
+        out_.clear();
+        outHead_ = 0;
+    } else if (outHead_ > kSoftBacklog) {
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outHead_));
+        outHead_ = 0;
+    }
+    return 0;
+}
+
+AdapterEngine::Clock::time_point AdapterEngine::NextDeadline(Clock::time_point now) const {
+    Clock::time_point next = now + kIdleWait;
+    for (const Clock::time_point& t : genNext_)
+        next = std::min(next, t);
+    if (!replayDone_ && config_.replaySpeed > 0) {
+        const int64_t first = config_.replay.front().micros;
+        const auto offset = std::chrono::duration<double, std::micro>(
+            static_cast<double>(std::max<int64_t>(config_.replay[replayPos_].micros - first, 0)) /
+            config_.replaySpeed);
+        next = std::min(next, replayCycleStart_ + std::chrono::duration_cast<Clock::duration>(offset));
+    }
+    if (config_.baud > 0 && Backlog() > 0 && !writeBlocked_) {
+        // Wait until the pacing allows the next byte, at least 1 ms.
+        const double rate = static_cast<double>(config_.baud) / 10.0;
+        const double seconds = std::max(0.001, (1.0 - credit_) / rate);
+        next = std::min(
+            next, now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+    }
+    return next;
+}

@@ -1,0 +1,346 @@
+// varnel-cli: the adapter link for scripts. Lists ports, dumps received frames in the receive
+// display's line format (or as candump log lines), sends frames written in can-utils syntax.
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CanFrameSyntax.h"
+#include "CandumpLog.h"
+#include "FrameText.h"
+#include "NumberParse.h"
+#include "RtCan.h"
+#include "RxHandOver.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: varnel-cli ports\n"
+    "       varnel-cli dump PORT [-b BAUD] [-n COUNT] [--duration SECONDS] [-L] [-q]\n"
+    "       varnel-cli send PORT [-b BAUD] [-i MS] [-r REPEAT] [-w MS] FRAME...\n"
+    "\n"
+    "Talks to a serial-to-CAN adapter (or varnel-adapter-sim) through its serial port.\n"
+    "\n"
+    "  ports             list the serial ports, one name per line\n"
+    "  dump              print every CAN frame received, one line each, as Varnel's receive\n"
+    "                    display shows it; stop after COUNT frames, after SECONDS, on Ctrl-C or\n"
+    "                    when the port hangs up; then print rx_frames=N rx_bytes=N lost=N on stderr\n"
+    "  send              send each FRAME in order, the whole list REPEAT times\n"
+    "\n"
+    "  PORT              a name from 'ports' (ttyUSB0), a device path (/dev/pts/4, a symlink),\n"
+    "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n"
+    "  -b BAUD           baud rate (default 115200)\n"
+    "  -n COUNT          dump: stop after COUNT frames (0: no limit)\n"
+    "  --duration SECONDS  dump: stop after SECONDS (fractions allowed; 0: no limit)\n"
+    "  -L                dump: print candump log lines, (seconds.micros) PORTNAME id#data,\n"
+    "                    which varnel-adapter-sim --replay plays back\n"
+    "  -q                dump: print only the summary\n"
+    "  -i MS             send: milliseconds between frames (default 0)\n"
+    "  -r REPEAT         send: send the list REPEAT times (default 1; 0: until interrupted)\n"
+    "  -w MS             send: longest wait for one write in milliseconds (default 5000)\n"
+    "  FRAME             <id>#<data>: id of 3 hex digits (standard, up to 7FF) or 8 (extended,\n"
+    "                    up to 1FFFFFFF), data of 0 to 8 bytes as pairs of hex digits, optionally\n"
+    "                    separated by '.'; <id>#R or <id>#R<len>: a remote frame of length 0-8.\n"
+    "                    Examples: 123#DEADBEEF  18FF50E5#01.02.03  7FF#R8\n"
+    "\n"
+    "Exit status: 0 done; 1 the port could not be opened, hung up, or a write failed;\n"
+    "2 a bad command line or FRAME (nothing has been sent).\n";
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+void InstallSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a signal ends the current wait
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "varnel-cli: %s\nTry 'varnel-cli --help'.\n", what.c_str());
+    return 2;
+}
+
+struct Options {
+    std::string command;
+    std::string port;
+    int32_t baud = 115200;
+    uint64_t count = 0;
+    double durationS = 0;
+    bool logLines = false;
+    bool quiet = false;
+    uint32_t intervalMs = 0;
+    uint64_t repeat = 1;
+    uint32_t waitMs = 5000;
+    std::vector<std::string> frames;
+};
+
+// Gives 0 when the options are good, -1 after --help, 2 after a usage error.
+int ParseOptions(int argc, char** argv, Options& o) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::string_view a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        }
+    }
+    if (args.empty()) return UsageError("no command given (ports, dump or send)");
+    o.command = std::string(args[0]);
+    if (o.command != "ports" && o.command != "dump" && o.command != "send")
+        return UsageError("unknown command '" + o.command + "' (ports, dump or send)");
+
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            positional.emplace_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const bool isDump = o.command == "dump";
+        const bool isSend = o.command == "send";
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string_view v;
+        const std::string name(a);
+        if (a == "-L" && isDump) {
+            o.logLines = true;
+        } else if (a == "-q" && isDump) {
+            o.quiet = true;
+        } else if (a == "-b" && (isDump || isSend)) {
+            if (!value(v)) return UsageError(name + " needs a value");
+            if (!ParseDecimal(v, o.baud) || o.baud <= 0)
+                return UsageError("baud rate '" + std::string(v) + "' must be a whole number above 0");
+        } else if (a == "-n" && isDump) {
+            if (!value(v) || !ParseDecimal(v, o.count))
+                return UsageError("-n needs a count of frames (0: no limit)");
+        } else if (a == "--duration" && isDump) {
+            if (!value(v) || !ParseDecimalDouble(v, o.durationS) || !(o.durationS >= 0) || o.durationS > 1e9)
+                return UsageError("--duration needs a number of seconds (0: no limit)");
+        } else if (a == "-i" && isSend) {
+            if (!value(v) || !ParseDecimal(v, o.intervalMs))
+                return UsageError("-i needs a number of milliseconds");
+        } else if (a == "-r" && isSend) {
+            if (!value(v) || !ParseDecimal(v, o.repeat))
+                return UsageError("-r needs a repeat count (0: until interrupted)");
+        } else if (a == "-w" && isSend) {
+            if (!value(v) || !ParseDecimal(v, o.waitMs) || o.waitMs == RT_COM::kNoTimeLimit)
+                return UsageError("-w needs a number of milliseconds");
+        } else {
+            return UsageError("unknown option '" + name + "' for " + o.command);
+        }
+    }
+
+    if (o.command == "ports") {
+        if (!positional.empty()) return UsageError("ports takes no arguments");
+        return 0;
+    }
+    if (positional.empty()) return UsageError(o.command + " needs a PORT");
+    o.port = positional[0];
+    positional.erase(positional.begin());
+    if (o.command == "dump") {
+        if (!positional.empty()) return UsageError("dump takes one PORT, not '" + positional[0] + "'");
+    } else {
+        if (positional.empty()) return UsageError("send needs at least one FRAME");
+        o.frames = std::move(positional);
+    }
+    return 0;
+}
+
+// The interface column of a candump line: the device's name under /dev without slashes
+// (ttyUSB0, pts4), otherwise the last part of the path (a symlink's name).
+std::string InterfaceName(const std::string& path) {
+    std::string name;
+    if (path.rfind("/dev/", 0) == 0) {
+        for (char c : path.substr(5))
+            if (c != '/') name.push_back(c);
+    } else {
+        const size_t slash = path.find_last_of('/');
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    return name.empty() ? "port" : name;
+}
+
+void ReportOpenFailure(const Options& o, const RT_CAN& link) {
+    const std::string path = RT_COM::ResolvePortPath(o.port);
+    const int error = link.LastError();
+    std::string where = o.port;
+    if (!path.empty() && path != o.port) where += " (" + path + ")";
+    std::fprintf(stderr, "varnel-cli: cannot open %s: %s\n", where.c_str(), std::strerror(error));
+    if (error == EACCES) {
+        struct stat st {};
+        std::string group = "dialout";
+        if (!path.empty() && stat(path.c_str(), &st) == 0) {
+            if (const struct group* g = getgrgid(st.st_gid); g != nullptr) {
+                group = g->gr_name;
+            } else {
+                group = std::to_string(st.st_gid);
+            }
+        }
+        std::fprintf(stderr, "varnel-cli: the user must be in the group '%s' that owns %s\n", group.c_str(),
+                     path.empty() ? o.port.c_str() : path.c_str());
+    }
+}
+
+int64_t WallMicros() {
+    struct timeval tv {};
+    gettimeofday(&tv, nullptr);
+    return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
+}
+
+int Ports() {
+    for (const std::string& name : RT_COM::EnumComPorts())
+        std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+int Dump(const Options& o) {
+    RT_CAN link;
+    RxHandOver handOver;
+    handOver.Attach(link);
+    InstallSignals();
+    if (!link.Open(o.port, o.baud)) {
+        ReportOpenFailure(o, link);
+        return 1;
+    }
+    const std::string iface = InterfaceName(RT_COM::ResolvePortPath(o.port));
+    const auto start = std::chrono::steady_clock::now();
+    const auto duration = std::chrono::duration<double>(o.durationS);
+    uint64_t shown = 0;
+    int status = 0;
+    std::vector<CanMessage> batch;
+    std::string text;
+    bool done = false;
+    while (!done) {
+        // Read the error first: frames that arrived before a hang-up are still shown.
+        const int error = link.LastError();
+        batch.clear();
+        handOver.TakeAll(batch);
+        text.clear();
+        const int64_t now = o.logLines ? WallMicros() : 0;
+        for (const CanMessage& m : batch) {
+            if (!o.quiet) {
+                text += o.logLines ? FormatCandumpLine(now, iface, m) : FrameText(m);
+                text.push_back('\n');
+            }
+            if (o.count != 0 && ++shown == o.count) {
+                done = true;
+                break;
+            }
+        }
+        if (!text.empty()) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+        if (done || g_stop) break;
+        if (o.durationS > 0 && std::chrono::steady_clock::now() - start >= duration) break;
+        if (error != 0) {
+            std::fprintf(stderr, "varnel-cli: %s hung up: %s\n", o.port.c_str(), std::strerror(error));
+            status = 1;
+            break;
+        }
+        const timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    link.Close();
+    std::fprintf(stderr, "rx_frames=%llu rx_bytes=%llu lost=%llu\n",
+                 static_cast<unsigned long long>(link.GetRxPackages()),
+                 static_cast<unsigned long long>(link.GetRxBytes()),
+                 static_cast<unsigned long long>(link.GetLostPackages()));
+    return status;
+}
+
+// Sleeps until the deadline; false when a signal asked to stop.
+bool SleepUntil(const timespec& deadline) {
+    while (!g_stop) {
+        const int r = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (r == 0) return !g_stop;
+        if (r != EINTR) return !g_stop;
+    }
+    return false;
+}
+
+void AddMs(timespec& t, uint32_t ms) {
+    t.tv_sec += ms / 1000;
+    t.tv_nsec += static_cast<long>(ms % 1000) * 1000000;
+    if (t.tv_nsec >= 1000000000) {
+        t.tv_nsec -= 1000000000;
+        ++t.tv_sec;
+    }
+}
+
+int Send(const Options& o) {
+    // Every frame is checked before the port is opened, so a bad list sends nothing.
+    std::vector<CanMessage> frames;
+    for (const std::string& text : o.frames) {
+        CanMessage m;
+        std::string error;
+        if (ParseCanFrame(text, m, error) != CanFrameParse::Ok)
+            return UsageError("bad frame '" + text + "': " + error);
+        frames.push_back(m);
+    }
+    RT_CAN link;
+    InstallSignals();
+    if (!link.Open(o.port, o.baud)) {
+        ReportOpenFailure(o, link);
+        return 1;
+    }
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    bool first = true;
+    for (uint64_t round = 0; (o.repeat == 0 || round < o.repeat) && !g_stop; ++round) {
+        for (size_t i = 0; i < frames.size() && !g_stop; ++i) {
+            if (!first && o.intervalMs > 0) {
+                // Absolute deadlines: the spacing does not drift with the time a write takes.
+                AddMs(next, o.intervalMs);
+                if (!SleepUntil(next)) break;
+            }
+            first = false;
+            if (link.Send(&frames[i], o.waitMs) != kCanSent) {
+                const int error = link.LastError();
+                std::fprintf(stderr, "varnel-cli: %s: sending %s failed: %s\n", o.port.c_str(),
+                             o.frames[i].c_str(),
+                             error == ETIMEDOUT
+                                 ? ("no room on the line within " + std::to_string(o.waitMs) + " ms").c_str()
+                                 : std::strerror(error));
+                return 1;
+            }
+        }
+    }
+    link.Close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    const int parsed = ParseOptions(argc, argv, o);
+    if (parsed == -1) return 0;
+    if (parsed != 0) return parsed;
+    if (o.command == "ports") return Ports();
+    if (o.command == "dump") return Dump(o);
+    return Send(o);
+}
