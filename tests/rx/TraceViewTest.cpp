@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Prompter.h"
+#include "RxArea.h"
+#include "RxFrames.h"
+#include "TraceView.h"
+
+namespace {
+
+struct TraceViewing : ::testing::Test {
+    TraceViewing() : area(handOver, pending, prompter, Limits()) {
+        area.resize(600, 300);
+        area.show();
+        view = area.View();
+    }
+    TraceStore::Limits Limits() {
+        TraceStore::Limits limits;
+        limits.scratchFolder = cache.path().toStdString();
+        return limits;
+    }
+    // Queues frames numbered first.., runs one tick and lets the coalescing timer refresh.
+    void ReceiveNumbered(uint32_t first, uint32_t count) {
+        std::vector<CanMessage> frames;
+        for (uint32_t i = 0; i < count; ++i)
+            frames.push_back(Numbered(first + i));
+        Receive(handOver, frames);
+        area.RxPackageTimerTimer();
+        view->Refresh();
+    }
+    QString LineOf(uint32_t n) { return QString::fromStdString(FrameText(Numbered(n))); }
+    QPoint RowPoint(uint64_t row) {
+        return QPoint(20, static_cast<int>(row - view->TopRow()) * view->RowHeight() + view->RowHeight() / 2);
+    }
+    void Mouse(QEvent::Type type, uint64_t row, Qt::KeyboardModifiers mods = Qt::NoModifier,
+               Qt::MouseButtons buttons = Qt::LeftButton) {
+        const QPointF pos = RowPoint(row);
+        QMouseEvent event(type, pos, view->viewport()->mapToGlobal(pos), Qt::LeftButton, buttons, mods);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+
+    QTemporaryDir cache;
+    RxHandOver handOver;
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    RxArea area;
+    TraceView* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TraceViewing, LinesOfOneTickAppearTogetherInOneCoalescedRepaint) {
+    std::vector<CanMessage> frames;
+    for (uint32_t i = 0; i < 100; ++i)
+        frames.push_back(Numbered(i));
+    Receive(handOver, frames);
+    area.RxPackageTimerTimer();
+    // The tick itself only notes the change; the view still shows the state before it.
+    EXPECT_TRUE(view->RefreshPending());
+    EXPECT_EQ(view->Rows(), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(view->Rows(), 100u, 5000);
+    EXPECT_FALSE(view->RefreshPending());
+    EXPECT_EQ(view->RowText(99), LineOf(99));
+}
+
+TEST_F(TraceViewing, FollowsTheEndUnlessScrolledAway) {
+    ReceiveNumbered(0, 1000);
+    const int visible = view->VisibleRows();
+    ASSERT_GT(visible, 1);
+    EXPECT_TRUE(view->FollowingEnd());
+    EXPECT_EQ(view->TopRow(), 1000u - visible);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 1000 - visible);
+
+    ReceiveNumbered(1000, 500);
+    EXPECT_EQ(view->TopRow(), 1500u - visible);
+
+    // The user scrolls up with the keyboard and the wheel: the view stays on its lines.
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(view->TopRow(), 1500u - 2 * visible);
+    QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    const uint64_t top = view->TopRow();
+    EXPECT_EQ(top, 1500u - 2 * visible - QApplication::wheelScrollLines());
+    EXPECT_FALSE(view->FollowingEnd());
+    ReceiveNumbered(1500, 500);
+    EXPECT_EQ(view->TopRow(), top);
+    EXPECT_EQ(view->Rows(), 2000u);
+
+    // Dragging the scroll bar to its end follows the end again.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    EXPECT_TRUE(view->FollowingEnd());
+    ReceiveNumbered(2000, 10);
+    EXPECT_EQ(view->TopRow(), 2010u - visible);
+}
+
+TEST_F(TraceViewing, MouseSelectionAndCtrlCCopyExactLines) {
+    ReceiveNumbered(0, 5);  // fewer rows than the screen: row r is at the r-th line
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        std::vector<uint32_t> lines;
+    };
+    const Case cases[] = {
+        {"click", [&] { Mouse(QEvent::MouseButtonPress, 3); }, {3}},
+        {"shift-click after click",
+         [&] {
+             Mouse(QEvent::MouseButtonPress, 1);
+             Mouse(QEvent::MouseButtonRelease, 1, Qt::NoModifier, Qt::NoButton);
+             Mouse(QEvent::MouseButtonPress, 3, Qt::ShiftModifier);
+         },
+         {1, 2, 3}},
+        {"drag upwards",
+         [&] {
+             Mouse(QEvent::MouseButtonPress, 4);
+             Mouse(QEvent::MouseMove, 2);
+             Mouse(QEvent::MouseMove, 0);
+         },
+         {0, 1, 2, 3, 4}},
+        {"Ctrl+A", [&] { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); }, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::clipboard()->clear();
+        c.select();
+        Mouse(QEvent::MouseButtonRelease, 0, Qt::NoModifier, Qt::NoButton);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QStringList expected;
+        for (uint32_t n : c.lines)
+            expected << LineOf(n);
+        EXPECT_EQ(QApplication::clipboard()->text(), expected.join('\n'));
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TraceViewing, CopyBeyondTheLimitCopiesTheFirstLinesAndSaysSo) {
+    ReceiveNumbered(0, 20);
+    view->SetCopyLimit(3);
+    view->SelectRows(12, 5);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringList({LineOf(5), LineOf(6), LineOf(7)}).join('\n'));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "警告");
+    EXPECT_TRUE(prompter.shown[0].text.contains("8")) << prompter.shown[0].text.toStdString();
+}
+
+TEST_F(TraceViewing, DroppedLinesKeepTheUserOnHisLines) {
+    // The fixture's constructor already built the area; rebuild one with a dropping trace.
+    TraceStore::Limits limits;
+    limits.chunkRecords = 4;
+    limits.memoryRecords = 40;
+    limits.scratchBytes = 0;
+    limits.scratchFolder = cache.path().toStdString();
+    RxArea small(handOver, pending, prompter, limits);
+    small.resize(600, 120);
+    small.show();
+    TraceView* v = small.View();
+    auto tick = [&](uint32_t first, uint32_t count) {
+        std::vector<CanMessage> frames;
+        for (uint32_t i = 0; i < count; ++i)
+            frames.push_back(Numbered(first + i));
+        Receive(handOver, frames);
+        small.RxPackageTimerTimer();
+        v->Refresh();
+    };
+    tick(0, 40);
+    v->ScrollToRow(30);
+    const QString shown = v->RowText(v->TopRow());
+    EXPECT_EQ(shown, LineOf(30));
+    v->SelectRows(31, 32);
+    tick(40, 8);  // drops the oldest chunks
+    EXPECT_GT(small.DroppedLines(), 0u);
+    EXPECT_EQ(small.LineCount() + small.DroppedLines(), 48u);
+    EXPECT_EQ(v->RowText(v->TopRow()), shown);
+    EXPECT_EQ(v->SelectedText(), QStringList({LineOf(31), LineOf(32)}).join('\n'));
+    EXPECT_EQ(v->RowText(0), LineOf(static_cast<uint32_t>(small.DroppedLines())));
+    small.ClearText();
+    EXPECT_EQ(small.DroppedLines(), 0u);
+}
