@@ -53,15 +53,20 @@ bool FolderAcceptsNewFiles(const QString& dir, QString* why) {
 
 QString MakeTempBeside(const QString& target, QString* why) {
     const QFileInfo info(target);
-    QByteArray pattern = Native(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() +
-                                QStringLiteral(".tmp-XXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        if (why) *why = SystemText(errno);
-        return {};
+    // Not mkstemp: its 0600 would outlive the rename; the file gets the mode any new file gets.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            QStringLiteral(".tmp-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) break;
     }
-    ::close(fd);
-    return QFile::decodeName(pattern);
+    if (why) *why = SystemText(errno);
+    return {};
 }
 
 bool CopyFileContent(const QString& source, const QString& dest, QString* why) {

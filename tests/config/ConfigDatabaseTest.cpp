@@ -1,0 +1,314 @@
+// Opening data.mdb: the built-in default, proving an existing file, the single-instance lock,
+// permissions, and a commit surviving a killed process.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ConfigDatabase.h"
+#include "ConfigStore.h"
+#include "ConfigTestSupport.h"
+
+namespace {
+
+struct ExpectedTable {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> Columns;  // name, declared type
+};
+
+const std::vector<ExpectedTable>& ExpectedSchema() {
+    static const std::vector<ExpectedTable> tables = {
+        {"VLConfig",
+         {{"ID", "INTEGER"},
+          {"COM", "TEXT"},
+          {"BaudRate", "TEXT"},
+          {"Kind", "TEXT"},
+          {"NativeStyle", "TEXT"},
+          {"SkinName", "TEXT"},
+          {"UseSkins", "TEXT"}}},
+        {"VLTxPage", {{"ID", "INTEGER"}, {"PageName", "TEXT"}, {"MsgID", "TEXT"}}},
+        {"VLTxDataGroup",
+         {{"ID", "INTEGER"},
+          {"PageID", "INTEGER"},
+          {"DataGroupType", "TEXT"},
+          {"DataGroupName", "TEXT"},
+          {"DataGroupItem", "TEXT"}}},
+        {"VLTxRecord",
+         {{"ID", "INTEGER"},
+          {"PageID", "INTEGER"},
+          {"Checked", "TEXT"},
+          {"MsgID", "TEXT"},
+          {"DataLen", "TEXT"},
+          {"Data0", "TEXT"},
+          {"Data1", "TEXT"},
+          {"Data2", "TEXT"},
+          {"Data3", "TEXT"},
+          {"Data4", "TEXT"},
+          {"Data5", "TEXT"},
+          {"Data6", "TEXT"},
+          {"Data7", "TEXT"},
+          {"Format", "TEXT"},
+          {"Type", "TEXT"},
+          {"Remark", "TEXT"},
+          {"TxInterval", "TEXT"}}},
+        {"VLRxPage",
+         {{"ID", "INTEGER"},
+          {"ChartWidthDivNum", "TEXT"},
+          {"ChartHeightDivNum", "TEXT"},
+          {"PageName", "TEXT"},
+          {"ChartNum", "INTEGER"}}},
+        {"VLRxChart",
+         {{"ID", "INTEGER"},
+          {"PageID", "INTEGER"},
+          {"ChartType", "TEXT"},
+          {"LeftAxisName", "TEXT"},
+          {"BottomAxisName", "TEXT"},
+          {"SeriesNum", "TEXT"},
+          {"Top", "TEXT"},
+          {"Left", "TEXT"},
+          {"Width", "TEXT"},
+          {"Height", "TEXT"}}},
+        {"VLRxSeries",
+         {{"ID", "INTEGER"},
+          {"ChartID", "INTEGER"},
+          {"PageID", "INTEGER"},
+          {"SeriesName", "TEXT"},
+          {"XID", "TEXT"},
+          {"XItem", "TEXT"},
+          {"XDataType", "TEXT"},
+          {"XFormat", "TEXT"},
+          {"YID", "TEXT"},
+          {"YItem", "TEXT"},
+          {"YDataType", "TEXT"},
+          {"YFormat", "TEXT"},
+          {"K", "TEXT"},
+          {"B", "TEXT"},
+          {"Color", "TEXT"}}},
+    };
+    return tables;
+}
+
+class ConfigDatabaseTest : public ::testing::Test {
+protected:
+    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+    QString DbPath() const { return PathOf(QStringLiteral("data.mdb")); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
+    QString error;
+    auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_EQ(db->Path(), QFileInfo(DbPath()).absoluteFilePath());
+
+    // Only the database and SQLite's own companions are left in the folder: no temporary file.
+    const QStringList entries = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& entry : entries)
+        EXPECT_TRUE(entry == "data.mdb" || entry == "data.mdb-wal" || entry == "data.mdb-shm")
+            << entry.toStdString();
+
+    PlainSql sql(DbPath());
+    QStringList userTables;
+    for (const auto& row : sql.Rows(
+             "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"))
+        userTables << row[0].toString();
+    QStringList expectedTables;
+    for (const ExpectedTable& table : ExpectedSchema())
+        expectedTables << table.Name;
+    EXPECT_EQ(userTables, expectedTables);
+
+    for (const ExpectedTable& table : ExpectedSchema()) {
+        SCOPED_TRACE(table.Name);
+        const auto columns = sql.Rows("SELECT name, type, pk FROM pragma_table_info(?)", {table.Name});
+        ASSERT_EQ(columns.size(), table.Columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(columns[i][0].toString(), table.Columns[i].first);
+            EXPECT_EQ(columns[i][1].toString(), table.Columns[i].second);
+            EXPECT_EQ(columns[i][2].toInt(), i == 0 ? 1 : 0);
+        }
+        if (std::string(table.Name) != "VLConfig") {
+            EXPECT_EQ(sql.Value(QStringLiteral("SELECT COUNT(*) FROM ") + table.Name).toInt(), 0);
+        }
+    }
+    const auto config = sql.Rows(
+        "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, "
+        "typeof(COM), typeof(BaudRate) FROM VLConfig");
+    ASSERT_EQ(config.size(), 1u);
+    EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "text", "text"}));
+    EXPECT_EQ(sql.Value("PRAGMA user_version").toInt(), ConfigDatabase::kSchemaVersion);
+}
+
+TEST_F(ConfigDatabaseTest, ReopeningLeavesTheFileAsItWas) {
+    QString error;
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+    const QByteArray first = FileBytes(DbPath());
+    ASSERT_FALSE(first.isEmpty());
+    {
+        auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ConfigQuery q(*db);
+        ASSERT_TRUE(ReadPortSettings(q).has_value());
+        EXPECT_TRUE(LoadTxRecords(q, kBasicTxPageId).empty());
+    }
+    EXPECT_EQ(FileBytes(DbPath()), first);
+    EXPECT_FALSE(QFile::exists(DbPath() + "-wal"));
+}
+
+TEST_F(ConfigDatabaseTest, ChangesAreKeptAcrossReopening) {
+    QString error;
+    {
+        auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ConfigQuery q(*db);
+        WritePortSettings(q, QStringLiteral("ttyUSB0"), 921600);
+    }
+    auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    ConfigQuery q(*db);
+    const auto port = ReadPortSettings(q);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->COM, QStringLiteral("ttyUSB0"));
+    EXPECT_EQ(port->BaudRate, 921600);
+}
+
+// Files that are not a usable configuration database are refused with a reason and left alone.
+TEST_F(ConfigDatabaseTest, RefusesFilesThatAreNotItsDatabase) {
+    struct Case {
+        const char* Name;
+        std::function<void(const QString&)> Make;
+        QString Expected;
+    };
+    const auto makeDefault = [](const QString& path) {
+        QString error;
+        ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(path, &error)) << error.toStdString();
+    };
+    const std::vector<Case> cases = {
+        {"text file", [](const QString& p) { WriteFileBytes(p, "COM=1\nBaudRate=115200\n"); },
+         "不是 SQLite 数据库"},
+        {"random bytes",
+         [](const QString& p) {
+             QByteArray bytes;
+             for (int i = 0; i < 4096; ++i)
+                 bytes.append(char((i * 7919 + 13) % 251));
+             WriteFileBytes(p, bytes);
+         },
+         "不是 SQLite 数据库"},
+        {"short file", [](const QString& p) { WriteFileBytes(p, "SQLite"); }, "不是 SQLite 数据库"},
+        {"empty file", [](const QString& p) { WriteFileBytes(p, ""); }, "缺少表 VLConfig"},
+        {"other SQLite database",
+         [](const QString& p) {
+             PlainSql sql(p);
+             sql.Exec("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Body TEXT)");
+             sql.Exec("INSERT INTO Notes(Body) VALUES('keep me')");
+         },
+         "缺少表 VLConfig"},
+        {"table without a column",
+         [&](const QString& p) {
+             makeDefault(p);
+             PlainSql sql(p);
+             sql.Exec("ALTER TABLE VLRxSeries DROP COLUMN Color");
+         },
+         "表 VLRxSeries 缺少列 Color"},
+        {"newer schema version",
+         [&](const QString& p) {
+             makeDefault(p);
+             PlainSql sql(p);
+             sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(ConfigDatabase::kSchemaVersion + 1));
+         },
+         "更新版本的 Varnel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = PathOf(QStringLiteral("case-%1.mdb").arg(&c - cases.data()));
+        c.Make(path);
+        const QByteArray before = FileBytes(path);
+        QString error;
+        EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &error));
+        EXPECT_TRUE(error.contains(c.Expected)) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_EQ(FileBytes(path), before);
+        // A second try gives the same answer: nothing was half-converted.
+        QString again;
+        EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &again));
+        EXPECT_EQ(again, error);
+    }
+
+    QString error;
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.mdb"));
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(PathOf("folder.mdb"), &error));
+    EXPECT_TRUE(error.contains("是一个文件夹")) << error.toStdString();
+
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(PathOf("no-such-folder/data.mdb"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ConfigDatabaseTest, SecondProgramOnTheSameFileIsRefused) {
+    QString error;
+    auto first = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(first) << error.toStdString();
+
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error));
+    EXPECT_TRUE(error.contains("另一个 Varnel")) << error.toStdString();
+
+    const HelperResult other = RunHelper({"open", DbPath()});
+    EXPECT_EQ(other.ExitCode, 3);
+    EXPECT_TRUE(other.Output.contains("另一个 Varnel")) << other.Output.toStdString();
+
+    // The first keeps working while refused programs come and go.
+    ConfigQuery q(*first);
+    WritePortSettings(q, QStringLiteral("2"), 9600);
+    EXPECT_EQ(ReadPortSettings(q)->BaudRate, 9600);
+
+    first->Close();
+    EXPECT_FALSE(first->IsOpen());
+    EXPECT_EQ(RunHelper({"open", DbPath()}).ExitCode, 0);
+    auto again = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    ConfigQuery q2(*again);
+    EXPECT_EQ(ReadPortSettings(q2)->BaudRate, 9600);
+}
+
+// Without write permission the open fails and says so. Root bypasses permission bits, so then the
+// helper drops to the user nobody.
+TEST_F(ConfigDatabaseTest, ReadOnlyFileOrFolderIsRefused) {
+    QString error;
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(DbPath()).constData(), 0444), 0);
+    const QByteArray before = FileBytes(DbPath());
+    HelperResult result = RunHelper({"open", DbPath(), "--as-nobody"});
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_TRUE(result.Output.contains("只读")) << result.Output.toStdString();
+    EXPECT_TRUE(result.Output.contains(DbPath())) << result.Output.toStdString();
+
+    // The file is writable for everyone but its folder is not: SQLite could not write its log.
+    ASSERT_EQ(::chmod(QFile::encodeName(DbPath()).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0555), 0);
+    result = RunHelper({"open", DbPath(), "--as-nobody"});
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_TRUE(result.Output.contains("文件夹")) << result.Output.toStdString();
+    EXPECT_TRUE(result.Output.contains("只读")) << result.Output.toStdString();
+    EXPECT_EQ(FileBytes(DbPath()), before);
+}
+
+TEST_F(ConfigDatabaseTest, CommittedChangeSurvivesAKilledProcess) {
+    QString error;
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+    const QString remark = QStringLiteral("written just before SIGKILL 断电");
+    const HelperResult killed = RunHelper({"commit-and-kill", DbPath(), remark});
+    EXPECT_TRUE(killed.Crashed);
+
+    auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    ConfigQuery q(*db);
+    const auto rows = LoadTxRecords(q, kBasicTxPageId);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Remark.toString(), remark);
+}
+
+}  // namespace
