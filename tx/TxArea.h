@@ -14,6 +14,7 @@
 class CanSender;
 class ConfigDatabase;
 class Prompter;
+class SendEngine;
 
 class TxArea : public QWidget {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     void SetPortOpen(bool open);
     // Commits any open cell editor (its edit is stored). Called before the database closes.
     void CommitOpenEditors();
+
+    // The engine that owns SendControls (the data-group pages register theirs here).
+    SendEngine& Engine();
 
 private:
     struct Impl;

@@ -1,0 +1,256 @@
+#include "SendEngine.h"
+
+#include <QTimer>
+
+#include "CanSender.h"
+#include "CellToInt.h"
+#include "Prompter.h"
+#include "TxColumns.h"
+#include "TxGridModel.h"
+
+namespace {
+struct FlagScope {
+    explicit FlagScope(bool& f) : flag(f) { flag = true; }
+    ~FlagScope() { flag = false; }
+    bool& flag;
+};
+}  // namespace
+
+std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row) {
+    const QString id = grid.CellText(row, BasicColumn::kId);
+    if (id.isEmpty()) return std::nullopt;
+    CanMessage m{};
+    m.MsgID = static_cast<uint32_t>(CellToInt(id, true));
+    for (int i = 0; i < 8; ++i) {
+        m.Data[i] = static_cast<uint8_t>(CellToInt(grid.CellText(row, BasicColumn::kData0 + i), true) & 0xFF);
+    }
+    m.DataLen = static_cast<uint8_t>(CellToInt(grid.CellText(row, BasicColumn::kLen), true) & 0xFF);
+    m.ReplyFlag = 0;
+    const QString format = grid.CellText(row, BasicColumn::kFormat);
+    m.Format = (format.isEmpty() || format == TxTexts::kStandardFrame) ? 0 : 1;
+    const QString type = grid.CellText(row, BasicColumn::kType);
+    m.Type = (type.isEmpty() || type == TxTexts::kDataFrame) ? 0 : 1;
+    return m;
+}
+
+SendEngine::SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter, QObject* parent)
+    : QObject(parent),
+      sender_(sender),
+      pendingRemoteCount_(pendingRemoteCount),
+      prompter_(prompter),
+      clock_([] { return std::chrono::steady_clock::now(); }) {}
+
+SendEngine::~SendEngine() = default;
+
+SendControl& SendEngine::RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer,
+                                                  TxGridModel* grid) {
+    for (const auto& old : SendControls) {
+        if (!old) continue;
+        if (old->Timer) QObject::disconnect(old->Timer, nullptr, this, nullptr);
+        if (old->Grid) QObject::disconnect(old->Grid, nullptr, this, nullptr);
+    }
+    SendControls.clear();
+    auto sc = std::make_unique<SendControl>();
+    sc->Page = page;
+    sc->Box = box;
+    sc->Timer = timer;
+    sc->Grid = grid;
+    sc->IsBasic = true;
+    return AddSendControl(std::move(sc));
+}
+
+SendControl& SendEngine::AddSendControl(std::unique_ptr<SendControl> control) {
+    SendControls.push_back(std::move(control));
+    SendControl& sc = *SendControls.back();
+    Watch(sc);
+    return sc;
+}
+
+void SendEngine::Watch(SendControl& sc) {
+    SendControl* p = &sc;
+    if (sc.Timer) {
+        sc.Timer->setTimerType(Qt::PreciseTimer);
+        connect(sc.Timer, &QTimer::timeout, this, [this, p] { AutoSendTimerDefaultTimer(*p); });
+    }
+    if (sc.Grid) {
+        connect(sc.Grid, &QAbstractItemModel::rowsRemoved, this,
+                [this, p](const QModelIndex&, int first, int last) { RowsRemoved(*p, first, last); });
+    }
+}
+
+void SendEngine::StartTimer(SendControl& sc) {
+    sc.LastTick = clock_();
+    if (sc.Timer) sc.Timer->start(1);
+}
+
+void SendEngine::cxButtonSendDefaultClick(SendControl& sc) {
+    sc.IdMessageShown = false;
+    ResetTimerElspe(sc);
+    StartTimer(sc);
+}
+
+void SendEngine::cxCheckBoxAutoSendDefaultClick(SendControl& sc) {
+    ResetTimerElspe(sc);
+    sc.IntervalLeft = sc.Box ? CellToCount(sc.Box->IntervalText()) : 0;
+    if (sc.Box && sc.Box->AutoSendChecked()) {
+        sc.IdMessageShown = false;
+        StartTimer(sc);
+    } else if (sc.Timer) {
+        sc.Timer->stop();
+    }
+    sc.RecordIndex = 0;
+}
+
+void SendEngine::AutoSendTimerDefaultTimer(SendControl& sc) {
+    using namespace std::chrono;
+    // A tick of this page is still running under a message box: it alone goes on.
+    if (sc.InTick) return;
+    const auto elapsed = clock_() - sc.LastTick;
+    // Rounded to the nearest tick, so a timer that fires a little early or late keeps its pace.
+    const int64_t due = duration_cast<microseconds>(elapsed + microseconds(500)).count() / 1000;
+    if (due <= 0) return;
+    const int64_t n = std::min<int64_t>(due, kMaxCatchUpTicks);
+    for (int64_t i = 0; i < n; ++i) {
+        if (sc.Timer && !sc.Timer->isActive()) return;
+        const TickResult r = OnTimerSendMessage(sc);
+        if (r.framesSent > 0 || r.passEnded || r.messageShown) {
+            // A frame is never sent early after the one before it, and time spent writing or
+            // inside a message box is not owed to the schedule.
+            sc.LastTick = clock_();
+            return;
+        }
+        sc.LastTick += milliseconds(1);
+    }
+    if (due > kMaxCatchUpTicks) sc.LastTick = clock_();
+}
+
+TickResult SendEngine::OnTimerSendMessage(SendControl& sc) {
+    if (sc.InTick || !sc.Grid) return {};
+    FlagScope inTick(sc.InTick);
+    if (!sc.IntervalWaiting) return SendTheMessage(sc, *sc.Grid, sc.IsBasic);
+    if (sc.IntervalLeft > 0) {
+        --sc.IntervalLeft;
+    } else {
+        sc.IntervalLeft = sc.Box ? CellToCount(sc.Box->IntervalText()) : 0;
+        sc.IntervalWaiting = false;
+    }
+    return {};
+}
+
+TickResult SendEngine::SendTheMessage(SendControl& sc, TxGridModel& grid, bool isBasicPage) {
+    TickResult result;
+    for (;;) {
+        const int rows = grid.RowCount();
+        if (rows == 0) return result;
+        if (sc.RecordIndex < 0) sc.RecordIndex = 0;
+        if (sc.RecordIndex >= rows) {
+            // The rows from here on were deleted while the pass waited: the pass is over.
+            sc.RecordIndex = rows - 1;
+            if (CheckTxRecordIndex(rows, sc)) {
+                result.passEnded = true;
+                return result;
+            }
+        }
+        while (!grid.IsTicked(sc.RecordIndex)) {
+            if (CheckTxRecordIndex(rows, sc)) {
+                result.passEnded = true;
+                return result;
+            }
+        }
+        const int row = sc.RecordIndex;
+        if (grid.DelayLeft(row) > 0) {
+            grid.SetDelayLeft(row, grid.DelayLeft(row) - 1);
+            return result;
+        }
+        RowSendOutcome outcome = RowSendOutcome::Skipped;
+        if (isBasicPage) {
+            outcome = BuildBasicMessage(sc, row);
+        } else if (sc.BuildGroupMessage) {
+            outcome = sc.BuildGroupMessage(sc, row);
+        }
+        if (outcome == RowSendOutcome::Sent) ++result.framesSent;
+        if (outcome == RowSendOutcome::Shown) result.messageShown = true;
+        // A message box runs its own event loop, in which rows may have been deleted.
+        const int rowsNow = grid.RowCount();
+        if (rowsNow == 0) return result;
+        if (CheckTxRecordIndex(rowsNow, sc)) {
+            result.passEnded = true;
+            return result;
+        }
+    }
+}
+
+bool SendEngine::CheckTxRecordIndex(int rowCount, SendControl& sc) {
+    if (sc.RecordIndex + 1 < rowCount) {
+        ++sc.RecordIndex;
+        return false;
+    }
+    sc.RecordIndex = 0;
+    if (sc.Box && sc.Box->AutoSendChecked()) {
+        sc.IntervalWaiting = true;
+        ResetTimerElspe(sc);
+    } else {
+        sc.IntervalWaiting = false;
+        if (sc.Timer) sc.Timer->stop();
+    }
+    return true;
+}
+
+void SendEngine::ResetTimerElspe(SendControl& sc) {
+    if (!sc.Grid) return;
+    TxGridModel& grid = *sc.Grid;
+    const int delayColumn = grid.DelayColumn();
+    for (int r = 0; r < grid.RowCount(); ++r)
+        grid.SetDelayLeft(r, CellToCount(grid.CellText(r, delayColumn)));
+}
+
+RowSendOutcome SendEngine::BuildBasicMessage(SendControl& sc, int row) {
+    const std::optional<CanMessage> message = MakeBasicMessage(*sc.Grid, row);
+    if (!message) {
+        // Once per start of sending, and never a second box over one already open.
+        if (sc.IdMessageShown || prompter_.Showing()) return RowSendOutcome::Skipped;
+        sc.IdMessageShown = true;
+        prompter_.Message(QString(), QStringLiteral("ID不能为空"), Prompter::Icon::None);
+        if (sc.Box && row < sc.Grid->RowCount()) sc.Box->FocusCell(row, BasicColumn::kId);
+        return RowSendOutcome::Shown;
+    }
+    // Counted before the send, whether or not the link manages to write it.
+    if (message->Type == 1) ++pendingRemoteCount_;
+    sender_.SendMessage(*message);
+    return RowSendOutcome::Sent;
+}
+
+void SendEngine::SetPortOpen(bool open) {
+    for (const auto& sc : SendControls) {
+        if (sc && sc->Box) sc->Box->SetSendEnabled(open);
+    }
+}
+
+SendControl* SendEngine::ControlOfPage(const QObject* page) const {
+    for (const auto& sc : SendControls) {
+        if (sc && sc->Page == page) return sc.get();
+    }
+    return nullptr;
+}
+
+bool SendEngine::EnterPressed(const QObject* activePage) {
+    SendControl* sc = ControlOfPage(activePage);
+    if (!sc || !sc->Box || !sc->Box->SendButtonEnabled()) return false;
+    cxButtonSendDefaultClick(*sc);
+    return true;
+}
+
+void SendEngine::RowsRemoved(SendControl& sc, int first, int last) {
+    const int removed = last - first + 1;
+    if (sc.RecordIndex > last) {
+        sc.RecordIndex -= removed;
+    } else if (sc.RecordIndex >= first) {
+        // The row the pass stood on is gone; the one that followed it takes its place.
+        sc.RecordIndex = first;
+    }
+    if (sc.Grid && sc.Grid->RowCount() == 0) {
+        sc.RecordIndex = 0;
+        // A pass over an emptied grid ends as it would at its last row.
+        if (sc.Timer && sc.Timer->isActive() && !sc.IntervalWaiting) CheckTxRecordIndex(0, sc);
+    }
+}

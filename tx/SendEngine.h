@@ -1,0 +1,84 @@
+#pragma once
+// The send engine shared by every transmit page: the "发送" and "定时发送" handlers, the 1 ms
+// tick that walks a page's ticked rows honouring each row's delay, the pause between timed
+// passes, and the basic page's row -> CanMessage conversion. It owns SendControls; entry 0 is
+// the basic page, a deleted page leaves an empty entry.
+//
+// The timer only calls AutoSendTimerDefaultTimer, which runs the ticks that fell due on the
+// (injectable) steady clock; tests call OnTimerSendMessage directly for exact tick counts.
+//
+// Threads: user-interface thread only.
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CanMessage.h"
+#include "SendControl.h"
+
+class CanSender;
+class Prompter;
+
+// What one tick did; the catch-up loop stops at a tick that sent, ended a pass or showed a
+// message box.
+struct TickResult {
+    int framesSent = 0;
+    bool passEnded = false;
+    bool messageShown = false;
+};
+
+// The CanMessage of a basic-page row; nullopt when its identifier cell is empty.
+std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row);
+
+class SendEngine : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr int kMaxCatchUpTicks = 100;
+
+    SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter, QObject* parent = nullptr);
+    ~SendEngine() override;
+
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+    std::vector<std::unique_ptr<SendControl>> SendControls;
+
+    // Clears SendControls and makes the basic page's SendControl entry 0. The timer's timeout
+    // is connected to AutoSendTimerDefaultTimer.
+    SendControl& RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer, TxGridModel* grid);
+    // A data-group page's SendControl, appended at the page's position.
+    SendControl& AddSendControl(std::unique_ptr<SendControl> control);
+
+    void cxButtonSendDefaultClick(SendControl& sc);
+    // Called after the check box has changed its state.
+    void cxCheckBoxAutoSendDefaultClick(SendControl& sc);
+    // Timer handler: runs the ticks that fell due since the last one (catch-up, at most 100).
+    void AutoSendTimerDefaultTimer(SendControl& sc);
+
+    TickResult OnTimerSendMessage(SendControl& sc);
+    TickResult SendTheMessage(SendControl& sc, TxGridModel& grid, bool isBasicPage);
+    bool CheckTxRecordIndex(int rowCount, SendControl& sc);
+    void ResetTimerElspe(SendControl& sc);
+    RowSendOutcome BuildBasicMessage(SendControl& sc, int row);
+
+    // Enables or disables the send button and check box of every page; timers run on.
+    void SetPortOpen(bool open);
+    SendControl* ControlOfPage(const QObject* page) const;
+    // Enter in a transmit grid: the active tab's page sends as its "发送" button would, when
+    // that button is enabled. True when a send was started.
+    bool EnterPressed(const QObject* activePage);
+
+private:
+    void Watch(SendControl& sc);
+    void StartTimer(SendControl& sc);
+    void RowsRemoved(SendControl& sc, int first, int last);
+
+    CanSender& sender_;
+    int32_t& pendingRemoteCount_;
+    Prompter& prompter_;
+    Clock clock_;
+};

@@ -1,0 +1,100 @@
+#include "TxGridView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+TxGridView::TxGridView(QWidget* parent) : QTableView(parent) {
+    setSortingEnabled(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionsClickable(false);
+    verticalHeader()->setVisible(true);
+    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+}
+
+void TxGridView::SetEmptyText(const QString& text) {
+    emptyText_ = text;
+    viewport()->update();
+}
+
+bool TxGridView::ShowsEmptyText() const {
+    return !emptyText_.isEmpty() && (!model() || model()->rowCount() == 0);
+}
+
+void TxGridView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!ShowsEmptyText()) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+}
+
+void TxGridView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        event->accept();
+        emit EnterPressed();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TxGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    // Enter inside a cell editor: the delegate has committed it and closes it with this hint.
+    if (hint == QAbstractItemDelegate::SubmitModelCache) emit EnterPressed();
+}
+
+void TxGridView::CommitOpenEditor() {
+    if (state() != EditingState) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return;
+    commitData(editor);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+int TxGridView::FirstVisibleColumn() const {
+    if (!model()) return -1;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (!isColumnHidden(c)) return c;
+    }
+    return -1;
+}
+
+void TxGridView::FocusCell(int row, int column) {
+    if (!model() || row < 0 || row >= model()->rowCount()) return;
+    setCurrentIndex(model()->index(row, column));
+    scrollTo(currentIndex());
+    setFocus(Qt::OtherFocusReason);
+}
+
+QModelIndex TxGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if (!model() || !current.isValid() || (cursorAction != MoveNext && cursorAction != MovePrevious)) {
+        return QTableView::moveCursor(cursorAction, modifiers);
+    }
+    // Tab walks the visible cells row by row and wraps from the last cell of a row to the first
+    // of the next (Backtab the other way), staying on the grid's last or first cell.
+    const int columns = model()->columnCount();
+    const int rows = model()->rowCount();
+    int row = current.row();
+    int column = current.column();
+    const int step = cursorAction == MoveNext ? 1 : -1;
+    for (;;) {
+        column += step;
+        if (column >= columns) {
+            column = 0;
+            ++row;
+        } else if (column < 0) {
+            column = columns - 1;
+            --row;
+        }
+        if (row < 0 || row >= rows) return current;
+        if (!isColumnHidden(column)) return model()->index(row, column);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A transmit grid's table: no sorting, moving or filtering; the row indicator; the empty text
+// painted while it has no rows; Tab moving through the cells and on to the next row; Enter
+// reported (after committing an open editor) so that the page can send.
+
+#include <QTableView>
+
+class TxGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TxGridView(QWidget* parent = nullptr);
+
+    void SetEmptyText(const QString& text);
+    const QString& EmptyText() const { return emptyText_; }
+    // True while the empty text is drawn (the grid has no rows).
+    bool ShowsEmptyText() const;
+    // Commits the open cell editor, if any, and closes it.
+    void CommitOpenEditor();
+    // The first column that is not hidden.
+    int FirstVisibleColumn() const;
+    // Makes (row, column) current and gives the grid the keyboard focus.
+    void FocusCell(int row, int column);
+
+signals:
+    void EnterPressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    QString emptyText_;
+};
