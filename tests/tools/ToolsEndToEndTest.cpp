@@ -1,0 +1,468 @@
+// The built varnel-cli and varnel-adapter-sim against each other on real pseudo-terminals.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AdapterEngine.h"
+#include "CandumpLog.h"
+#include "FrameText.h"
+#include "PseudoTerminal.h"
+#include "Subprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kCli = VARNEL_CLI_PATH;
+const std::string kSim = VARNEL_SIM_PATH;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+CanMessage Frame(uint32_t id, uint8_t format, uint8_t type, uint8_t len, std::vector<uint8_t> data = {}) {
+    CanMessage m{};
+    m.MsgID = id;
+    m.Format = format;
+    m.Type = type;
+    m.DataLen = len;
+    for (size_t i = 0; i < data.size(); ++i)
+        m.Data[i] = data[i];
+    return m;
+}
+
+struct Summary {
+    bool found = false;
+    uint64_t rxFrames = 0, rxBytes = 0, lost = 0;
+};
+
+Summary ReadSummary(const std::string& err) {
+    static const std::regex re("rx_frames=([0-9]+) rx_bytes=([0-9]+) lost=([0-9]+)");
+    std::smatch m;
+    Summary s;
+    if (std::regex_search(err, m, re)) {
+        s.found = true;
+        s.rxFrames = std::stoull(m[1]);
+        s.rxBytes = std::stoull(m[2]);
+        s.lost = std::stoull(m[3]);
+    }
+    return s;
+}
+
+// The frame part (id#data) of every candump line.
+std::vector<std::string> FrameTokens(const std::string& log) {
+    std::vector<std::string> tokens;
+    for (const std::string& line : Lines(log)) {
+        CandumpRecord r;
+        std::string error;
+        EXPECT_EQ(ParseCandumpLine(line, r, error), CanFrameParse::Ok) << line << ": " << error;
+        tokens.push_back(FormatCanFrame(r.message));
+    }
+    return tokens;
+}
+
+// True when got is a stretch of cycle repeated over and over, starting anywhere.
+bool IsCyclicStretch(const std::vector<std::string>& got, const std::vector<std::string>& cycle) {
+    if (cycle.empty()) return got.empty();
+    for (size_t offset = 0; offset < cycle.size(); ++offset) {
+        bool match = true;
+        for (size_t i = 0; i < got.size() && match; ++i)
+            match = got[i] == cycle[(offset + i) % cycle.size()];
+        if (match) return true;
+    }
+    return false;
+}
+
+// A running simulator: started with its arguments, its device path read from the first line.
+class Sim {
+public:
+    explicit Sim(std::vector<std::string> args) : process_(WithProgram(std::move(args))) {
+        if (!process_.ReadLine(path_, 10s)) path_.clear();
+    }
+    ~Sim() { Stop(); }
+
+    const std::string& path() const { return path_; }
+    Subprocess& process() { return process_; }
+    int Stop() {
+        if (!stopped_) {
+            process_.Signal(SIGTERM);
+            status_ = process_.Wait(10s);
+            stopped_ = true;
+        }
+        return status_;
+    }
+
+private:
+    static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), kSim);
+        return args;
+    }
+    Subprocess process_;
+    std::string path_;
+    bool stopped_ = false;
+    int status_ = Subprocess::kTimedOut;
+};
+
+ToolResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), kCli);
+    return RunTool(args);
+}
+
+class ToolsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/varnel-tools-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(ToolsEndToEnd, SentFramesReachTheAdapterInOrder) {
+    Sim sim({"--echo", "--print"});
+    ASSERT_FALSE(sim.path().empty());
+    const ToolResult r = Cli(
+        {"send", sim.path(), "123#DEADBEEF", "18FF50E5#01.02.03", "7FF#R8", "000#", "-i", "5", "-r", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::vector<CanMessage> expected = {
+        Frame(0x123, 0, 0, 4, {0xDE, 0xAD, 0xBE, 0xEF}),
+        Frame(0x18FF50E5, 1, 0, 3, {1, 2, 3}),
+        Frame(0x7FF, 0, 1, 8),
+        Frame(0, 0, 0, 0),
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const CanMessage& m : expected) {
+            std::string line;
+            ASSERT_TRUE(sim.process().ReadLine(line, 10s));
+            EXPECT_EQ(line, FrameText(m));
+        }
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_NE(sim.process().Stderr().find("rx_frames=8 lost=0"), std::string::npos) << sim.process().Stderr();
+}
+
+TEST_F(ToolsEndToEnd, DumpShowsGeneratedFramesAsTheReceiveDisplayDoes) {
+    Sim sim({"--gen", "123:5", "--gen", "18FF50E5:7:sine"});
+    ASSERT_FALSE(sim.path().empty());
+    const ToolResult r = Cli({"dump", sim.path(), "-n", "12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 12u);
+    static const std::regex standard(
+        "     0x123 0x[0-9a-f]{2} 0x[0-9a-f]{2} 0x[0-9a-f]{2} 0x[0-9a-f]{2}( 0x00){4} 0x04 Standard Data  ");
+    static const std::regex extended("0x18ff50e5 0x[0-9a-f]{2} 0x[0-9a-f]{2}( 0x00){6} 0x02 Extended Data  ");
+    long lastCounter = -1;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(std::regex_match(line, standard) || std::regex_match(line, extended));
+        if (std::regex_match(line, standard)) {
+            // Successive counters of the 123 generator follow each other.
+            const long counter =
+                std::stol(line.substr(13, 2), nullptr, 16) | std::stol(line.substr(18, 2), nullptr, 16) << 8;
+            if (lastCounter >= 0) {
+                EXPECT_EQ(counter, lastCounter + 1);
+            }
+            lastCounter = counter;
+        }
+    }
+    const Summary s = ReadSummary(r.err);
+    ASSERT_TRUE(s.found) << r.err;
+    EXPECT_GE(s.rxFrames, 12u);
+    EXPECT_GE(s.rxBytes, 12u * 21);
+    EXPECT_EQ(s.lost, 0u);
+
+    const ToolResult quiet = Cli({"dump", sim.path(), "-n", "5", "-q"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_GE(ReadSummary(quiet.err).rxFrames, 5u);
+}
+
+TEST_F(ToolsEndToEnd, DumpEndsAfterItsDurationOrASignal) {
+    Sim sim({"--gen", "321:10"});
+    ASSERT_FALSE(sim.path().empty());
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult timed = Cli({"dump", sim.path(), "--duration", "0.5", "-q"});
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_TRUE(ReadSummary(timed.err).found) << timed.err;
+
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        Subprocess dump({kCli, "dump", sim.path()});
+        std::string line;
+        ASSERT_TRUE(dump.ReadLine(line, 10s));
+        dump.Signal(sig);
+        EXPECT_EQ(dump.Wait(10s), 0);
+        EXPECT_TRUE(ReadSummary(dump.Stderr()).found) << dump.Stderr();
+    }
+}
+
+TEST_F(ToolsEndToEnd, DumpEndsWithAnErrorWhenTheAdapterGoesAway) {
+    auto sim = std::make_unique<Sim>(std::vector<std::string>{"--gen", "123:10"});
+    ASSERT_FALSE(sim->path().empty());
+    Subprocess dump({kCli, "dump", sim->path()});
+    std::string line;
+    ASSERT_TRUE(dump.ReadLine(line, 10s));
+    EXPECT_EQ(sim->Stop(), 0);
+    EXPECT_EQ(dump.Wait(10s), 1);
+    EXPECT_NE(dump.Stderr().find("hung up"), std::string::npos) << dump.Stderr();
+    EXPECT_TRUE(ReadSummary(dump.Stderr()).found);
+}
+
+TEST_F(ToolsEndToEnd, ExitCodesAndMessages) {
+    Sim sim({"--print"});
+    ASSERT_FALSE(sim.path().empty());
+    const std::string port = sim.path();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> inErr;
+    };
+    const std::vector<Case> cases = {
+        {{"send", "/dev/varnel-no-such-port", "123#00"},
+         1,
+         {"/dev/varnel-no-such-port", "No such file or directory"}},
+        {{"dump", "varnel-no-such-port"}, 1, {"varnel-no-such-port", "No such file or directory"}},
+        {{"send", "0", "123#00"}, 1, {"cannot open 0"}},
+        {{"send", port, "123#11", "12X#00"}, 2, {"12X#00", "bad hex digit 'X' in identifier"}},
+        {{"send", port, "123#0"}, 2, {"123#0", "odd number of hex digits"}},
+        {{"send", port, "123#001122334455667788"}, 2, {"more than 8 data bytes"}},
+        {{"send", port, "1234#00"}, 2, {"1234#00", "3 hex digits"}},
+        {{"send", port, "800#00"}, 2, {"exceeds 7FF"}},
+        {{"send", port, "20000000#00"}, 2, {"exceeds 1FFFFFFF"}},
+        {{"send", port, "123##100"}, 2, {"CAN FD"}},
+        {{"send", port, "123#11_9"}, 2, {"_dlc"}},
+        {{"send", port}, 2, {"at least one FRAME"}},
+        {{"send", port, "123#00", "-b", "0"}, 2, {"baud rate '0'"}},
+        {{"dump", port, "-b", "-9600"}, 2, {"baud rate '-9600'"}},
+        {{"dump", port, "-n"}, 2, {"-n needs"}},
+        {{"dump", port, "-i", "5"}, 2, {"unknown option '-i' for dump"}},
+        {{"dump"}, 2, {"needs a PORT"}},
+        {{"frobnicate"}, 2, {"unknown command 'frobnicate'"}},
+        {{}, 2, {"no command given"}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const ToolResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& text : c.inErr)
+            EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    }
+    // None of the refused commands sent anything: the adapter's first frame is this marker.
+    ASSERT_EQ(Cli({"send", port, "7AA#01"}).status, 0);
+    std::string line;
+    ASSERT_TRUE(sim.process().ReadLine(line, 10s));
+    EXPECT_EQ(line, FrameText(Frame(0x7AA, 0, 0, 1, {1})));
+
+    const ToolResult help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: varnel-cli ports"), std::string::npos);
+}
+
+TEST_F(ToolsEndToEnd, SimulatorLinkIsCreatedReplacedOrRefused) {
+    const fs::path link = dir_ / "adapter";
+    {
+        Sim sim({"--link", link.string()});
+        ASSERT_FALSE(sim.path().empty());
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link).string(), sim.path());
+        // The link opens like any port.
+        ASSERT_EQ(Cli({"send", link.string(), "123#01"}).status, 0);
+        EXPECT_EQ(sim.Stop(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    }
+    // A dangling link, as a crashed simulator leaves it, is replaced.
+    fs::create_symlink(dir_ / "gone", link);
+    {
+        Sim sim({"--link", link.string()});
+        ASSERT_FALSE(sim.path().empty());
+        EXPECT_EQ(fs::read_symlink(link).string(), sim.path());
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+    // A regular file and a link that still leads somewhere are left alone.
+    const fs::path file = dir_ / "file";
+    std::ofstream(file) << "keep me";
+    const fs::path live = dir_ / "live";
+    fs::create_symlink(file, live);
+    for (const fs::path& target : {file, live}) {
+        SCOPED_TRACE(target.string());
+        const ToolResult r = RunTool({kSim, "--link", target.string()}, 10s);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("refusing to replace"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    std::ifstream in(file);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "keep me");
+    EXPECT_EQ(fs::read_symlink(live), file);
+}
+
+TEST_F(ToolsEndToEnd, AdapterRepliesAreDroppedByDump) {
+    // The engine runs in this process; the test writes as the program would through its own
+    // slave descriptor, while varnel-cli dump holds the port.
+    PseudoTerminal pty;
+    std::string error;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    AdapterConfig config;
+    config.reply = true;
+    config.echo = true;
+    AdapterEngine engine(pty.Master(), config);
+    std::thread runner([&] { engine.Run(); });
+
+    Subprocess dump({kCli, "dump", pty.SlavePath(), "-n", "2"});
+    // Until dump has opened the port its flush may discard what comes; keep sending distinct
+    // frames until it has shown two.
+    std::vector<std::string> lines;
+    for (uint32_t id = 0x101; id < 0x101 + 200 && lines.size() < 2; ++id) {
+        const CanMessage m = Frame(id, 0, 0, 1, {static_cast<uint8_t>(id)});
+        uint8_t package[MaxEncodedLength(sizeof m)];
+        const size_t n = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, package);
+        ASSERT_EQ(write(pty.Slave(), package, n), static_cast<ssize_t>(n));
+        std::string line;
+        if (dump.ReadLine(line, 100ms)) lines.push_back(line);
+    }
+    EXPECT_EQ(dump.Wait(10s), 0) << dump.Stderr();
+    engine.RequestStop();
+    runner.join();
+    std::string rest = dump.Stdout();
+    for (const std::string& line : Lines(rest))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    // Each write brings a reply and an echo; only the echoes are shown, so the two lines are
+    // two different frames, one after the other.
+    static const std::regex shape("     0x1([0-9a-f]{2}) 0x([0-9a-f]{2})( 0x00){7} 0x01 Standard Data  ");
+    std::smatch first, second;
+    ASSERT_TRUE(std::regex_match(lines[0], first, shape)) << lines[0];
+    ASSERT_TRUE(std::regex_match(lines[1], second, shape)) << lines[1];
+    EXPECT_EQ(std::stoi(second[1], nullptr, 16), std::stoi(first[1], nullptr, 16) + 1);
+    const Summary s = ReadSummary(dump.Stderr());
+    EXPECT_EQ(s.lost, 0u);
+    // Replies are on the line (bytes) but never counted as frames.
+    EXPECT_GE(s.rxBytes, 2 * s.rxFrames * 21);
+}
+
+TEST_F(ToolsEndToEnd, CorruptedPackagesShowAsLostInTheSummary) {
+    Sim sim({"--gen", "123:2", "--corrupt-every", "3"});
+    ASSERT_FALSE(sim.path().empty());
+    const ToolResult r = Cli({"dump", sim.path(), "-n", "40", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Summary s = ReadSummary(r.err);
+    ASSERT_TRUE(s.found) << r.err;
+    // Two good packages for every corrupted one.
+    EXPECT_GE(s.rxFrames, 40u);
+    EXPECT_GE(s.lost, 15u);
+    EXPECT_LE(s.lost * 2, s.rxFrames + 4);
+    EXPECT_GE(s.lost * 2 + 4, s.rxFrames);
+}
+
+TEST_F(ToolsEndToEnd, ReplayReportsUnplayableLinesAndPlaysTheRest) {
+    const fs::path log = dir_ / "in.log";
+    std::ofstream(log) << "(1000.000000) can0 123#11\n"
+                          "(1000.010000) can0 20000080#0000000000000000\n"
+                          "this is not a log line\n"
+                          "(1000.020000) can0 18FF50E5#R4\n"
+                          "(1000.030000) can0 456##1AABB\n"
+                          "(1000.040000) can0 7FF#0102030405060708\n";
+    Sim sim({"--replay", log.string(), "--loop"});
+    ASSERT_FALSE(sim.path().empty());
+    const ToolResult r = Cli({"dump", sim.path(), "-L", "-n", "9"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> tokens = FrameTokens(r.out);
+    EXPECT_EQ(tokens.size(), 9u);
+    EXPECT_TRUE(IsCyclicStretch(tokens, {"123#11", "18FF50E5#R4", "7FF#0102030405060708"})) << r.out;
+    EXPECT_EQ(sim.Stop(), 0);
+    const std::string& err = sim.process().Stderr();
+    EXPECT_NE(err.find(log.string() + ":2: error frame skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find(log.string() + ":3: cannot read line"), std::string::npos) << err;
+    EXPECT_NE(err.find(log.string() + ":5: CAN FD frame skipped"), std::string::npos) << err;
+    EXPECT_EQ(err.find(":1:"), std::string::npos);
+    EXPECT_EQ(err.find(":6:"), std::string::npos);
+}
+
+TEST_F(ToolsEndToEnd, DumpLogReplaysToTheSameFrames) {
+    std::string recorded;
+    {
+        Sim sim({"--gen", "123:3", "--gen", "18FF50E5:5:random", "--seed", "7"});
+        ASSERT_FALSE(sim.path().empty());
+        const ToolResult r = Cli({"dump", sim.path(), "-L", "-n", "8"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        recorded = r.out;
+    }
+    const std::vector<std::string> original = FrameTokens(recorded);
+    ASSERT_EQ(original.size(), 8u);
+    // The port's name is the interface, and every line reads back as it was written.
+    static const std::regex line(R"(\(\d{10}\.\d{6}\) pts\d+ [0-9A-F]+#[0-9A-F]*)");
+    for (const std::string& l : Lines(recorded)) {
+        EXPECT_TRUE(std::regex_match(l, line)) << l;
+        CandumpRecord rec;
+        std::string error;
+        ASSERT_EQ(ParseCandumpLine(l, rec, error), CanFrameParse::Ok);
+        EXPECT_EQ(FormatCandumpLine(rec.micros, rec.iface, rec.message), l);
+    }
+
+    const fs::path log = dir_ / "dump.log";
+    std::ofstream(log) << recorded;
+    Sim replay({"--replay", log.string(), "--loop"});
+    ASSERT_FALSE(replay.path().empty());
+    const ToolResult again = Cli({"dump", replay.path(), "-L", "-n", "20"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<std::string> replayed = FrameTokens(again.out);
+    EXPECT_EQ(replayed.size(), 20u);
+    EXPECT_TRUE(IsCyclicStretch(replayed, original)) << recorded << "---\n" << again.out;
+    EXPECT_EQ(replay.Stop(), 0);
+    EXPECT_EQ(replay.process().Stderr().find(".log:"), std::string::npos) << replay.process().Stderr();
+}
+
+TEST_F(ToolsEndToEnd, SimulatorRefusesBadArguments) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--gen", "123:0"}, "period '0'"},
+        {{"--gen", "800:10"}, "exceeds 7FF"},
+        {{"--baud", "0"}, "--baud"},
+        {{"--speed", "2"}, "need --replay"},
+        {{"--corrupt-every", "x"}, "--corrupt-every needs a whole number"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& [args, text] : cases) {
+        std::vector<std::string> argv = args;
+        argv.insert(argv.begin(), kSim);
+        const ToolResult r = RunTool(argv, 10s);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    }
+    const ToolResult missing = RunTool({kSim, "--replay", (dir_ / "none.log").string()}, 10s);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+    const ToolResult help = RunTool({kSim, "--help"}, 10s);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: varnel-adapter-sim"), std::string::npos);
+}
+
+}  // namespace
