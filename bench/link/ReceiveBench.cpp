@@ -1,6 +1,6 @@
 // R1 (link part): frames per second from a writer thread pushing framed records into a
 // pseudo-terminal as fast as it can, read by RT_CAN and queued in the hand-over, counted as the
-// user-interface thread takes them out on its 1 ms tick.on its 1 ms tick.
+// user-interface thread takes them out on its 1 ms tick.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
