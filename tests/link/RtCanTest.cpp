@@ -48,7 +48,7 @@ TEST(RxHandOver, QueuesCanRecordsInOrder) {
     EXPECT_EQ(handOver.TakeAll(rest), 0u);
 }
 
-struct CanFixture : ::testing::Test {
+struct RtCanOnPty : ::testing::Test {
     PtyPair pty;
     RT_CAN link;
     RxHandOver handOver;
@@ -69,7 +69,7 @@ TEST(RtCan, SendOnClosedLinkGivesNotSent) {
     EXPECT_EQ(link.GetTxPackages(), 0u);
 }
 
-TEST_F(CanFixture, SendResultsAndBytesOnTheWire) {
+TEST_F(RtCanOnPty, SendResultsAndBytesOnTheWire) {
     CanMessage m{};
     m.MsgID = 0x123;
     m.DataLen = 8;
@@ -93,7 +93,7 @@ TEST_F(CanFixture, SendResultsAndBytesOnTheWire) {
     EXPECT_EQ(link.GetTxPackages(), 1u);
 }
 
-TEST_F(CanFixture, KeepsOnlyCanFramesOfOtherStations) {
+TEST_F(RtCanOnPty, KeepsOnlyCanFramesOfOtherStations) {
     CanMessage reply = MakeRecord(0x55, 0xA5);
     reply.ReplyFlag = kAdapterReplyFlag;
     const CanMessage frame = MakeRecord(0x7FF, 0x10, 0, 1);
@@ -113,7 +113,7 @@ TEST_F(CanFixture, KeepsOnlyCanFramesOfOtherStations) {
     EXPECT_EQ(link.GetRxBytes(), stream.size());
 }
 
-TEST_F(CanFixture, FramesOfOneWriteQueueInWireOrder) {
+TEST_F(RtCanOnPty, FramesOfOneWriteQueueInWireOrder) {
     const CanMessage frames[] = {MakeRecord(0x1, 0xAA), MakeRecord(0x18FF50E5, 0x55, 1, 0),
                                  MakeRecord(0x3, 0xA5)};
     Bytes stream;
@@ -132,7 +132,7 @@ TEST_F(CanFixture, FramesOfOneWriteQueueInWireOrder) {
     EXPECT_EQ(link.GetLostPackages(), 0u);
 }
 
-TEST_F(CanFixture, ClearCountersWhileDataArrives) {
+TEST_F(RtCanOnPty, ClearCountersWhileDataArrives) {
     constexpr int kFrames = 3000;
     std::atomic<int> written{0};
     std::thread adapter([&] {
