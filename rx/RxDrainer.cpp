@@ -26,7 +26,9 @@ RxDrainer::TickResult RxDrainer::Tick() {
             batch_.clear();
             next_ = 0;
             if (batch_.capacity() > kKeepCapacity) batch_.shrink_to_fit();
-            if (handOver_.TakeAll(batch_) == 0) break;
+            // An idle tick costs one lock and no allocation: the batch is taken only when there
+            // is something to take.
+            if (handOver_.Size() == 0 || handOver_.TakeAll(batch_) == 0) break;
         }
         const size_t begin = next_;
         const size_t end = batch_.size();

@@ -93,17 +93,17 @@ void TraceView::SyncScrollBars() {
     syncing_ = true;
     QScrollBar* vbar = verticalScrollBar();
     const uint64_t maxTop = MaxTop();
-    scaled_ = maxTop > static_cast<uint64_t>(kScaledRange);
+    scaled_ = maxTop > static_cast<uint64_t>(scaledRange_);
     if (!scaled_) {
         vbar->setRange(0, static_cast<int>(maxTop));
         vbar->setPageStep(VisibleRows());
         vbar->setSingleStep(1);
         vbar->setValue(static_cast<int>(topRow_));
     } else {
-        vbar->setRange(0, kScaledRange);
+        vbar->setRange(0, scaledRange_);
         vbar->setPageStep(1);
         vbar->setSingleStep(1);
-        vbar->setValue(static_cast<int>(static_cast<unsigned __int128>(topRow_) * kScaledRange / maxTop));
+        vbar->setValue(static_cast<int>(static_cast<unsigned __int128>(topRow_) * scaledRange_ / maxTop));
     }
     QScrollBar* hbar = horizontalScrollBar();
     const int lineWidth = 2 * kMargin + kLineChars * charWidth_;
@@ -118,7 +118,7 @@ void TraceView::scrollContentsBy(int dx, int /*dy*/) {
         const uint64_t maxTop = MaxTop();
         const uint64_t value = static_cast<uint64_t>(std::max(0, verticalScrollBar()->value()));
         topRow_ = scaled_
-                      ? static_cast<uint64_t>(static_cast<unsigned __int128>(value) * maxTop / kScaledRange)
+                      ? static_cast<uint64_t>(static_cast<unsigned __int128>(value) * maxTop / scaledRange_)
                       : value;
         topRow_ = std::min(topRow_, maxTop);
         followEnd_ = topRow_ >= maxTop;
@@ -286,7 +286,9 @@ bool TraceView::HasSelection() const {
 uint64_t TraceView::SelectedCount() const {
     if (!selecting_ || rows_ == 0) return 0;
     const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());
-    const uint64_t hi = std::min(std::max(anchorSeq_, cursorSeq_), firstSeq_ + rows_ - 1);
+    if (store_.Count() == 0) return 0;
+    const uint64_t last = std::min(firstSeq_ + rows_, store_.FirstSequence() + store_.Count()) - 1;
+    const uint64_t hi = std::min(std::max(anchorSeq_, cursorSeq_), last);
     return hi >= lo ? hi - lo + 1 : 0;
 }
 
@@ -324,4 +326,9 @@ bool TraceView::CopySelection() {
         return false;
     }
     return true;
+}
+
+void TraceView::SetScaledRange(int positions) {
+    scaledRange_ = std::max(1, positions);
+    SyncScrollBars();
 }

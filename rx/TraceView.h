@@ -63,6 +63,10 @@ public:
     int CharWidth() const { return charWidth_; }
     int TextMargin() const { return kMargin; }
     int RowHeight() const { return rowHeight_; }
+    // Positions of the scaled scroll bar, used once the rows beyond the screen outnumber them
+    // (2^30; smaller in tests).
+    void SetScaledRange(int positions);
+    bool ScaledScrollBar() const { return scaled_; }
 
     static constexpr int kRepaintIntervalMs = 33;
 
@@ -84,7 +88,6 @@ protected:
 private:
     static constexpr int kMargin = 4;
     static constexpr int kLineChars = 72;
-    static constexpr int kScaledRange = 1 << 30;
 
     uint64_t MaxTop() const;
     void SyncScrollBars();
@@ -104,6 +107,7 @@ private:
     bool followEnd_ = true;
     bool scaled_ = false;
     bool syncing_ = false;
+    int scaledRange_ = 1 << 30;
 
     // Selection as trace sequence numbers, so it stays on its lines when old ones are dropped.
     bool selecting_ = false;

@@ -184,3 +184,30 @@ TEST_F(TraceViewing, DroppedLinesKeepTheUserOnHisLines) {
     small.ClearText();
     EXPECT_EQ(small.DroppedLines(), 0u);
 }
+
+TEST_F(TraceViewing, ScaledScrollBarBeyondItsPositions) {
+    // 100 positions stand in for the 2^30 of a trace with billions of lines.
+    view->SetScaledRange(100);
+    ReceiveNumbered(0, 1000);
+    ASSERT_TRUE(view->ScaledScrollBar());
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 100);
+    const uint64_t maxTop = 1000u - view->VisibleRows();
+    EXPECT_EQ(view->TopRow(), maxTop);
+
+    bar->setValue(50);
+    EXPECT_EQ(view->TopRow(), maxTop / 2);
+    EXPECT_EQ(view->RowText(view->TopRow()), LineOf(static_cast<uint32_t>(maxTop / 2)));
+    // Keys still move by exact rows.
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->TopRow(), maxTop / 2 + 1);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_TRUE(view->FollowingEnd());
+    EXPECT_EQ(bar->value(), 100);
+
+    // Fewer rows than positions: the scroll bar counts rows again.
+    view->SetScaledRange(1 << 30);
+    EXPECT_FALSE(view->ScaledScrollBar());
+    EXPECT_EQ(static_cast<uint64_t>(bar->maximum()), maxTop);
+}
