@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "ConfigDatabase.h"
+#include "ConfigFiles.h"
 #include "ConfigStore.h"
 #include "ConfigTestSupport.h"
 
@@ -294,6 +295,35 @@ TEST_F(ConfigDatabaseTest, ReadOnlyFileOrFolderIsRefused) {
     EXPECT_TRUE(result.Output.contains("文件夹")) << result.Output.toStdString();
     EXPECT_TRUE(result.Output.contains("只读")) << result.Output.toStdString();
     EXPECT_EQ(FileBytes(DbPath()), before);
+
+    // No file yet, and the folder takes no new file: the default cannot be written.
+    const QString missing = dir_.filePath("missing.mdb");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0555), 0);
+    result = RunHelper({"open", missing, "--as-nobody"});
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_TRUE(result.Output.contains("新建默认的配置数据库")) << result.Output.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The finished default goes into place by name only when no file has that name yet.
+TEST_F(ConfigDatabaseTest, PublishingNeverReplacesAnExistingFile) {
+    QString why;
+    const QString target = PathOf("target.mdb");
+    QString temp = configfiles::MakeTempBeside(target, &why);
+    ASSERT_FALSE(temp.isEmpty()) << why.toStdString();
+    WriteFileBytes(temp, "first");
+    EXPECT_EQ(configfiles::PublishNoReplace(temp, target, &why), configfiles::PublishResult::Published);
+    EXPECT_EQ(FileBytes(target), QByteArray("first"));
+    EXPECT_FALSE(QFile::exists(temp));
+
+    temp = configfiles::MakeTempBeside(target, &why);
+    ASSERT_FALSE(temp.isEmpty()) << why.toStdString();
+    WriteFileBytes(temp, "second");
+    EXPECT_EQ(configfiles::PublishNoReplace(temp, target, &why), configfiles::PublishResult::AlreadyExists);
+    EXPECT_EQ(FileBytes(target), QByteArray("first"));
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.mdb"});
 }
 
 TEST_F(ConfigDatabaseTest, CommittedChangeSurvivesAKilledProcess) {

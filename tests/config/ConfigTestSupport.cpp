@@ -86,4 +86,6 @@ HelperResult RunHelper(const QStringList& args, const QProcessEnvironment& env) 
     return result;
 }
 
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
