@@ -1,0 +1,157 @@
+#include "CommSettingDlg.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "ConfigStore.h"
+#include "Prompter.h"
+#include "RtCom.h"
+
+namespace {
+QString ResolvedPath(const QString& port) {
+    return QString::fromStdString(RT_COM::ResolvePortPath(port.trimmed().toStdString()));
+}
+}  // namespace
+
+TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      query_(db),
+      prompter_(prompter) {
+    setObjectName(QStringLiteral("CommSettingDlg"));
+    setWindowTitle(QStringLiteral("串口配置"));
+    setModal(true);
+    setFixedSize(219, 118);
+
+    auto* portLabel = new QLabel(QStringLiteral("串口号："), this);
+    portLabel->setGeometry(8, 12, 56, 20);
+    portList_ = new QComboBox(this);
+    portList_->setObjectName(QStringLiteral("ComboBoxPort"));
+    // Virtual and symlinked ports are real use: a typed device path is accepted as well.
+    portList_->setEditable(true);
+    portList_->setInsertPolicy(QComboBox::NoInsert);
+    portList_->setGeometry(64, 10, 96, 24);
+    refreshButton_ = new QPushButton(QStringLiteral("刷新"), this);
+    refreshButton_->setObjectName(QStringLiteral("ButtonRefresh"));
+    refreshButton_->setAutoDefault(false);
+    refreshButton_->setGeometry(164, 10, 48, 24);
+
+    auto* baudLabel = new QLabel(QStringLiteral("波特率："), this);
+    baudLabel->setGeometry(8, 46, 56, 20);
+    baudEdit_ = new QLineEdit(this);
+    baudEdit_->setObjectName(QStringLiteral("EditBaudRate"));
+    baudEdit_->setGeometry(64, 44, 96, 24);
+
+    okButton_ = new QPushButton(QStringLiteral("确定"), this);
+    okButton_->setObjectName(QStringLiteral("cxButtonOK"));
+    okButton_->setDefault(true);
+    okButton_->setGeometry(36, 82, 70, 26);
+    cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton_->setObjectName(QStringLiteral("cxButtonCancel"));
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setGeometry(116, 82, 70, 26);
+
+    connect(refreshButton_, &QPushButton::clicked, this, [this] {
+        try {
+            RefreshPortList();
+        } catch (const DatabaseError& e) {
+            prompter_.ErrorReport(e.What, e.DatabaseText);
+        } catch (const std::exception& e) {
+            prompter_.ErrorReport(QStringLiteral("刷新串口列表失败"), QString::fromLocal8Bit(e.what()));
+        }
+    });
+    connect(okButton_, &QPushButton::clicked, this, &TCommSettingDlg::cxButtonOKClick);
+    connect(cancelButton_, &QPushButton::clicked, this, &TCommSettingDlg::cxButtonCancelClick);
+
+    RefreshPortList();
+}
+
+void TCommSettingDlg::RefreshPortList() {
+    portList_->clear();
+    for (const std::string& name : RT_COM::EnumComPorts())
+        portList_->addItem(QString::fromStdString(name));
+    ShowStep();
+}
+
+void TCommSettingDlg::ShowStep() {
+    const std::optional<PortSettings> stored = ReadPortSettings(query_);
+    if (stored) {
+        SelectedPort = stored->COM;
+        SelectedBaudRate = stored->BaudRate;
+    } else {
+        SelectedPort.clear();
+        SelectedBaudRate = 0;
+    }
+    baudEdit_->setText(QString::number(SelectedBaudRate));
+    SelectStoredPort();
+}
+
+void TCommSettingDlg::SelectStoredPort() {
+    const QString wanted = SelectedPort.trimmed();
+    const QString wantedPath = ResolvedPath(wanted);
+    // No port stored (no row, or a legacy number of 0 or less): the selection stays as it was.
+    if (wantedPath.isEmpty()) return;
+
+    int match = portList_->findText(wanted, Qt::MatchExactly);
+    // A legacy number or a full path names a listed port too: "1" is ttyS0.
+    for (int i = 0; match < 0 && i < portList_->count(); ++i) {
+        if (ResolvedPath(portList_->itemText(i)) == wantedPath) match = i;
+    }
+    if (match < 0) {
+        portList_->addItem(wanted);
+        match = portList_->count() - 1;
+    }
+    portList_->setCurrentIndex(match);
+}
+
+void TCommSettingDlg::cxButtonOKClick() {
+    const QString port = portList_->currentText().trimmed();
+    if (port.isEmpty()) {
+        prompter_.ErrorReport(QStringLiteral("串口配置未保存：没有选择串口"),
+                              QStringLiteral("The port list has no selected entry."));
+        return;
+    }
+    bool isNumber = false;
+    int32_t baudRate = baudEdit_->text().trimmed().toInt(&isNumber, 10);
+    if (!isNumber) baudRate = kFallbackBaudRate;
+
+    try {
+        WritePortSettings(query_, port, baudRate);
+    } catch (const DatabaseError& e) {
+        prompter_.ErrorReport(e.What, e.DatabaseText);
+        return;
+    } catch (const std::exception& e) {
+        prompter_.ErrorReport(QStringLiteral("保存串口配置失败"), QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    // Only what was stored becomes what the open command uses.
+    SelectedPort = port;
+    SelectedBaudRate = baudRate;
+    accept();
+}
+
+void TCommSettingDlg::cxButtonCancelClick() {
+    reject();
+}
+
+void TCommSettingDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    try {
+        ShowStep();
+    } catch (const DatabaseError& e) {
+        prompter_.ErrorReport(e.What, e.DatabaseText);
+    } catch (const std::exception& e) {
+        prompter_.ErrorReport(QStringLiteral("读取串口配置失败"), QString::fromLocal8Bit(e.what()));
+    }
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

@@ -1,0 +1,7 @@
+#include "LinkSender.h"
+
+#include "RtCan.h"
+
+int LinkSender::SendMessage(const CanMessage& message) {
+    return link_.Send(&message, RT_COM::kNoTimeLimit);
+}

@@ -1,0 +1,419 @@
+#include "MainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "CommSettingDlg.h"
+#include "ConfigDatabase.h"
+#include "LinkSender.h"
+#include "PortCommands.h"
+#include "Prompter.h"
+#include "RtCan.h"
+#include "RxArea.h"
+#include "RxHandOver.h"
+#include "StatusLamp.h"
+#include "ToolIcons.h"
+#include "TxArea.h"
+
+namespace {
+QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QMenu* AddSubMenu(QMenu* parent, const char* name, const QString& caption) {
+    QMenu* menu = parent->addMenu(caption);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
+    return menu;
+}
+
+// Items of the look-and-feel menu, the area switches and the About command take their effect
+// from the look-and-feel controller; until it connects them they are shown but not available,
+// so that no tick ever claims an effect that did not happen.
+void NotYetAvailable(QAction* action) {
+    action->setEnabled(false);
+}
+}  // namespace
+
+std::unique_ptr<TMainForm> TMainForm::Create(const QString& programDir, Prompter& prompter, QString* error) {
+    QString reason;
+    std::unique_ptr<TMainForm> form(new TMainForm(programDir, prompter));
+    try {
+        if (!form->OpenDatabaseAndDialog(&reason)) {
+            if (error) *error = reason;
+            return nullptr;
+        }
+        form->PlaceAreas();
+        form->FormCreate();
+    } catch (const DatabaseError& e) {
+        if (error) *error = e.What + QLatin1Char('\n') + e.DatabaseText;
+        return nullptr;
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromLocal8Bit(e.what());
+        return nullptr;
+    }
+    // They fire only once the event loop runs.
+    form->statusUpdateTimer_->start();
+    form->rxPackageTimer_->start();
+    return form;
+}
+
+TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
+    : prompter_(prompter), programDir_(programDir) {
+    // 1. The window from its design: controls, menus, timers (none runs yet).
+    BuildWindow();
+    // 2. The link and the empty receive queue.
+    canLink_ = std::make_unique<RT_CAN>();
+    handOver_ = std::make_unique<RxHandOver>();
+    sender_ = std::make_unique<LinkSender>(*canLink_);
+    // 3. Received packages go to the queue.
+    handOver_->Attach(*canLink_);
+    // 4. Page positions, the skin names; RxQueueLock lives with the queue, and the transmit
+    // area keeps SendControls (empty until the pages are built).
+    LastRxPageIndex = 0;
+    LastTxPageIndex = 0;
+    SkinNames = {QStringLiteral("Blue"),
+                 QStringLiteral("Caramel"),
+                 QStringLiteral("Coffee"),
+                 QStringLiteral("DarkSide"),
+                 QStringLiteral("GlassOceans"),
+                 QStringLiteral("iMaginary"),
+                 QStringLiteral("Lilian"),
+                 QStringLiteral("LiquidSky"),
+                 QStringLiteral("McSkin"),
+                 QStringLiteral("MoneyTwins"),
+                 QStringLiteral("Office2007Black"),
+                 QStringLiteral("Office2007Blue"),
+                 QStringLiteral("Office2007Green"),
+                 QStringLiteral("Office2007Pink"),
+                 QStringLiteral("Office2007Silver"),
+                 QStringLiteral("Pumpkin"),
+                 QStringLiteral("Silver"),
+                 QStringLiteral("Stardust"),
+                 QStringLiteral("Valentine")};
+}
+
+bool TMainForm::OpenDatabaseAndDialog(QString* error) {
+    // 5. and 6. Locate data.mdb (written from the built-in default when missing) and open it.
+    QString why;
+    const QString path = LocateConfigDatabase(programDir_, &why);
+    if (path.isEmpty()) {
+        *error = QStringLiteral("找不到可用的配置数据库位置 (data.mdb)\n") + why;
+        return false;
+    }
+    db_ = ConfigDatabase::OpenConfigDatabase(path, &why);
+    if (!db_) {
+        *error = QStringLiteral("无法打开配置数据库 ") + path + QLatin1Char('\n') + why;
+        return false;
+    }
+    // 7. The port settings dialog reads the stored port and baud rate, which the open command
+    // uses without the dialog being visited.
+    commSettingDlg_ = new TCommSettingDlg(*db_, prompter_, this);
+    return true;
+}
+
+void TMainForm::PlaceAreas() {
+    txArea_ = new TxArea(db_.get(), *sender_, pendingRemoteCount_, prompter_, txBox_);
+    txBox_->layout()->addWidget(txArea_);
+    rxArea_ = new RxArea(*handOver_, pendingRemoteCount_, prompter_, rxBox_);
+    rxBox_->layout()->addWidget(rxArea_);
+
+    PortCommands::Controls controls;
+    controls.OpenAndSettings = {menuOpenPort_, toolOpenPort_, menuPortSettings_, toolPortSettings_};
+    controls.PortStatePanel = panelPort_;
+    portCommands_ = std::make_unique<PortCommands>(*canLink_, *commSettingDlg_, *txArea_, status_, prompter_,
+                                                   std::move(controls));
+}
+
+TMainForm::~TMainForm() {
+    FormClose();
+    // The areas and the dialog refer to the database, the link and the queue: they go first.
+    delete txArea_;
+    delete rxArea_;
+    delete commSettingDlg_;
+    portCommands_.reset();
+    db_.reset();
+    // The reader thread has ended (FormClose closed the link): the queue with any records still
+    // in it, then the link.
+    handOver_.reset();
+    sender_.reset();
+    canLink_.reset();
+}
+
+void TMainForm::FormCreate() {
+    if (!db_ || !db_->IsOpen()) return;
+    txArea_->BuildTxPages();
+    // The chart pages, the stored look and the skin menu are built by the receive chart pages
+    // and the look-and-feel controller.
+    panelPort_->setText(QStringLiteral("串口已关闭"));
+}
+
+void TMainForm::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    statusUpdateTimer_->stop();
+    rxPackageTimer_->stop();
+    // An edit still open in a grid is stored before the database goes away.
+    if (txArea_ && db_ && db_->IsOpen())
+        Guarded(QStringLiteral("保存正在编辑的数据失败"), [this] { txArea_->CommitOpenEditors(); });
+    if (db_) db_->Close();
+    // The reader thread ends here, before the queue and its lock can go away.
+    if (canLink_) canLink_->Close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::Guarded(const QString& what, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const DatabaseError& e) {
+        prompter_.ErrorReport(e.What, e.DatabaseText);
+    } catch (const std::exception& e) {
+        prompter_.ErrorReport(what, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::ExitClick() {
+    close();
+}
+
+void TMainForm::TextDisplayClick() {
+    const bool on = !rxArea_->TextDisplayOn();
+    rxArea_->SetTextDisplayOn(on);
+    menuTextDisplay_->setChecked(on);
+    toolTextDisplay_->setIcon(TextDisplayIcon(on));
+}
+
+void TMainForm::ClearTextClick() {
+    Guarded(QStringLiteral("清空文本失败"), [this] { rxArea_->ClearText(); });
+}
+
+void TMainForm::ClearCountersClick() {
+    portCommands_->ClearCounters();
+}
+
+void TMainForm::PortSettingsClick() {
+    Guarded(QStringLiteral("打开串口配置失败"), [this] { portCommands_->PortSettings(); });
+}
+
+void TMainForm::OpenPortClick() {
+    Guarded(QStringLiteral("打开串口失败"), [this] { portCommands_->OpenPort(); });
+}
+
+void TMainForm::ClosePortClick() {
+    Guarded(QStringLiteral("关闭串口失败"), [this] { portCommands_->ClosePort(); });
+}
+
+void TMainForm::StatusUpdateTimerTimer() {
+    const RT_CAN& link = *canLink_;
+    LinkCounters counters;
+    counters.RxPackages = link.GetRxPackages();
+    counters.TxPackages = link.GetTxPackages();
+    counters.RxBytes = link.GetRxBytes();
+    counters.TxBytes = link.GetTxBytes();
+    counters.LostPackages = link.GetLostPackages();
+    const LinkStatus::Shown shown = status_.Tick(counters, pendingRemoteCount_);
+
+    lamp_->SetState(shown.Lamp);
+    panelHealth_->setText(shown.HealthText);
+    panelCounters_->setText(shown.CountersLine);
+    const uint64_t dropped = rxArea_ ? rxArea_->DroppedLines() : 0;
+    if (dropped > 0) droppedLabel_->setText(QStringLiteral("已丢弃接收记录：%1 行").arg(dropped));
+    droppedLabel_->setVisible(dropped > 0);
+    statusBar()->repaint();
+}
+
+void TMainForm::RxPackageTimerTimer() {
+    // The receive area reports its own failures; this only keeps anything else from reaching
+    // the event loop.
+    try {
+        rxArea_->RxPackageTimerTimer();
+    } catch (const DatabaseError& e) {
+        prompter_.ErrorReport(e.What, e.DatabaseText);
+    } catch (const std::exception& e) {
+        prompter_.ErrorReport(QStringLiteral("接收数据处理失败"), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::BuildWindow() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Varnel v2.0"));
+    textOnIcon_ = toolicons::TextDisplay(true);
+    textOffIcon_ = toolicons::TextDisplay(false);
+
+    BuildMenu();
+    BuildToolBar();
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    txBox_ = new QGroupBox(QStringLiteral("发送区域"), central);
+    txBox_->setObjectName(QStringLiteral("GroupBoxTx"));
+    txBox_->setFixedHeight(200);
+    (new QVBoxLayout(txBox_))->setContentsMargins(2, 2, 2, 2);
+    rxBox_ = new QGroupBox(QStringLiteral("接收区域"), central);
+    rxBox_->setObjectName(QStringLiteral("GroupBoxRx"));
+    (new QVBoxLayout(rxBox_))->setContentsMargins(2, 2, 2, 2);
+    column->addWidget(txBox_, 0);
+    column->addWidget(rxBox_, 1);
+    setCentralWidget(central);
+
+    BuildStatusBar();
+
+    statusUpdateTimer_ = new QTimer(this);
+    statusUpdateTimer_->setObjectName(QStringLiteral("StatusUpdateTimer"));
+    statusUpdateTimer_->setInterval(100);
+    connect(statusUpdateTimer_, &QTimer::timeout, this, &TMainForm::StatusUpdateTimerTimer);
+    rxPackageTimer_ = new QTimer(this);
+    rxPackageTimer_->setObjectName(QStringLiteral("RxPackageTimer"));
+    rxPackageTimer_->setTimerType(Qt::PreciseTimer);
+    // Each tick drains the whole queue, so a late tick loses nothing and needs no catch-up.
+    rxPackageTimer_->setInterval(1);
+    connect(rxPackageTimer_, &QTimer::timeout, this, &TMainForm::RxPackageTimerTimer);
+
+    // The client area (below the menu) is 894 x 697.
+    resize(894, 697 + menuBar()->sizeHint().height());
+}
+
+void TMainForm::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    auto addMenu = [bar](const char* name, const QString& caption) {
+        QMenu* menu = bar->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+
+    QMenu* file = addMenu("MenuFile", QStringLiteral("文件"));
+    connect(AddMenuItem(file, "MenuExit", QStringLiteral("退出")), &QAction::triggered, this,
+            &TMainForm::ExitClick);
+
+    QMenu* operate = addMenu("MenuOperate", QStringLiteral("操作"));
+    menuTextDisplay_ = AddMenuItem(operate, "MenuTextDisplay", QStringLiteral("显示文本数据"));
+    menuTextDisplay_->setCheckable(true);
+    menuTextDisplay_->setChecked(true);
+    connect(menuTextDisplay_, &QAction::triggered, this, &TMainForm::TextDisplayClick);
+    connect(AddMenuItem(operate, "MenuClearCounters", QStringLiteral("清空计数")), &QAction::triggered, this,
+            &TMainForm::ClearCountersClick);
+    connect(AddMenuItem(operate, "MenuClearText", QStringLiteral("清空文本")), &QAction::triggered, this,
+            &TMainForm::ClearTextClick);
+
+    QMenu* port = addMenu("MenuPort", QStringLiteral("串口"));
+    menuPortSettings_ = AddMenuItem(port, "MenuPortSettings", QStringLiteral("串口配置"));
+    connect(menuPortSettings_, &QAction::triggered, this, &TMainForm::PortSettingsClick);
+    menuOpenPort_ = AddMenuItem(port, "MenuOpenPort", QStringLiteral("打开串口"));
+    connect(menuOpenPort_, &QAction::triggered, this, &TMainForm::OpenPortClick);
+    connect(AddMenuItem(port, "MenuClosePort", QStringLiteral("关闭串口")), &QAction::triggered, this,
+            &TMainForm::ClosePortClick);
+
+    // Filled at run time with one entry per transmit page and per chart page.
+    QMenu* settings = addMenu("MenuSettings", QStringLiteral("设置"));
+    n21_ = AddSubMenu(settings, "N21", QStringLiteral("发送设置"));
+    n22_ = AddSubMenu(settings, "N22", QStringLiteral("接收设置"));
+
+    QMenu* view = addMenu("MenuView", QStringLiteral("界面显示"));
+    QAction* native = AddMenuItem(view, "MenuNativeStyle", QStringLiteral("使用本地外观"));
+    native->setCheckable(true);
+    NotYetAvailable(native);
+    QMenu* kinds = AddSubMenu(view, "MenuSkinKind", QStringLiteral("显示风格"));
+    const std::pair<const char*, const char*> kindItems[] = {{"MenuKindUseSkins", "使用皮肤"},
+                                                             {"MenuKindFlat", "Flat"},
+                                                             {"MenuKindStandard", "Standard"},
+                                                             {"MenuKindUltraFlat", "UltraFlat"},
+                                                             {"MenuKindOffice11", "Office11"}};
+    for (const auto& [name, caption] : kindItems) {
+        QAction* kind = AddMenuItem(kinds, name, QString::fromUtf8(caption));
+        kind->setCheckable(true);
+        NotYetAvailable(kind);
+    }
+    // One item per skin name, built with the stored look at the end of FormCreate.
+    AddSubMenu(view, "MenuSkins", QStringLiteral("皮肤设定"));
+    QAction* txSwitch = AddMenuItem(view, "MenuTxArea", QStringLiteral("显示/隐藏发送区域"));
+    QAction* rxSwitch = AddMenuItem(view, "MenuRxArea", QStringLiteral("显示/隐藏接收区域"));
+    for (QAction* areaSwitch : {txSwitch, rxSwitch}) {
+        areaSwitch->setCheckable(true);
+        areaSwitch->setChecked(true);
+        NotYetAvailable(areaSwitch);
+    }
+
+    QMenu* help = addMenu("MenuHelp", QStringLiteral("帮助"));
+    NotYetAvailable(AddMenuItem(help, "MenuAbout", QStringLiteral("关于")));
+}
+
+void TMainForm::BuildToolBar() {
+    toolBar_ = new QToolBar(QStringLiteral("RzToolbar1"), this);
+    toolBar_->setObjectName(QStringLiteral("RzToolbar1"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+
+    QStyle* look = style();
+    auto addTool = [this](const char* name, const QIcon& icon, const QString& hint) {
+        QAction* action = toolBar_->addAction(icon, hint);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(hint);
+        return action;
+    };
+
+    toolOpenPort_ =
+        addTool("ToolOpenPort", look->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("打开串口"));
+    connect(toolOpenPort_, &QAction::triggered, this, &TMainForm::OpenPortClick);
+    connect(addTool("ToolClosePort", look->standardIcon(QStyle::SP_MediaStop), QStringLiteral("关闭串口")),
+            &QAction::triggered, this, &TMainForm::ClosePortClick);
+    toolPortSettings_ = addTool("ToolPortSettings", look->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                QStringLiteral("串口设置"));
+    connect(toolPortSettings_, &QAction::triggered, this, &TMainForm::PortSettingsClick);
+    toolBar_->addSeparator();
+    toolTextDisplay_ = addTool("ToolTextDisplay", textOnIcon_, QStringLiteral("开启/关闭文本显示"));
+    connect(toolTextDisplay_, &QAction::triggered, this, &TMainForm::TextDisplayClick);
+    connect(addTool("ToolClearText", look->standardIcon(QStyle::SP_DialogResetButton),
+                    QStringLiteral("清空文本")),
+            &QAction::triggered, this, &TMainForm::ClearTextClick);
+    connect(addTool("ToolClearCounters", look->standardIcon(QStyle::SP_BrowserReload),
+                    QStringLiteral("清空计数器")),
+            &QAction::triggered, this, &TMainForm::ClearCountersClick);
+    toolBar_->addSeparator();
+    NotYetAvailable(
+        addTool("ToolTxArea", look->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("显示/隐藏发送区域")));
+    NotYetAvailable(
+        addTool("ToolRxArea", look->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("显示/隐藏接收区域")));
+    toolBar_->addSeparator();
+    NotYetAvailable(
+        addTool("ToolAbout", look->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于")));
+}
+
+void TMainForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("dxStatusBar1"));
+    auto panel = [bar](const char* name, int width, int stretch) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QLatin1String(name));
+        if (width > 0) label->setFixedWidth(width);
+        bar->addWidget(label, stretch);
+        return label;
+    };
+    panelPort_ = panel("StatusPanelPort", 170, 0);
+    panelCounters_ = panel("StatusPanelCounters", 350, 0);
+    lamp_ = new StatusLamp(bar);
+    bar->addWidget(lamp_, 0);
+    panelHealth_ = panel("StatusPanelHealth", 0, 1);
+    droppedLabel_ = new QLabel(bar);
+    droppedLabel_->setObjectName(QStringLiteral("StatusDroppedLines"));
+    bar->addPermanentWidget(droppedLabel_);
+    droppedLabel_->hide();
+}

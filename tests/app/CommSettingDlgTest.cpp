@@ -1,0 +1,158 @@
+// The port settings dialog: the list, the show step, "确定" and "取消".
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+#include "AppFixture.h"
+#include "CommSettingDlg.h"
+#include "ConfigDatabase.h"
+#include "ConfigStore.h"
+#include "RtCom.h"
+
+namespace {
+
+class CommSettingDlgTest : public AppFixture {
+protected:
+    void SetUp() override {
+        StorePort(QStringLiteral("/dev/varnel-stored"), 57600);
+        form = MakeForm();
+        ASSERT_TRUE(form);
+        dlg = &form->CommSettingDlg();
+        ports = Find<QComboBox>(dlg, "ComboBoxPort");
+        baud = Find<QLineEdit>(dlg, "EditBaudRate");
+        ASSERT_TRUE(ports && baud);
+    }
+    // The stored settings, read through a query object of its own.
+    PortSettings Stored() {
+        ConfigQuery q(*form->Database());
+        std::optional<PortSettings> s = ReadPortSettings(q);
+        EXPECT_TRUE(s.has_value());
+        return s.value_or(PortSettings{});
+    }
+    void Click(const char* name) { Find<QPushButton>(dlg, name)->click(); }
+    void OpenSettings() {
+        Action(*form, "ToolPortSettings")->trigger();
+        ASSERT_TRUE(dlg->isVisible());
+    }
+
+    std::unique_ptr<TMainForm> form;
+    TCommSettingDlg* dlg = nullptr;
+    QComboBox* ports = nullptr;
+    QLineEdit* baud = nullptr;
+};
+
+TEST_F(CommSettingDlgTest, DesignAndShowStepListTheSystemsPortsAndSelectTheStoredOne) {
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("串口配置"));
+    EXPECT_EQ(dlg->size(), QSize(219, 118));
+    EXPECT_TRUE(Find<QPushButton>(dlg, "cxButtonOK")->isDefault());
+    EXPECT_EQ(Find<QPushButton>(dlg, "cxButtonOK")->text(), QStringLiteral("确定"));
+    EXPECT_EQ(Find<QPushButton>(dlg, "cxButtonCancel")->text(), QStringLiteral("取消"));
+    EXPECT_EQ(Find<QPushButton>(dlg, "ButtonRefresh")->text(), QStringLiteral("刷新"));
+
+    OpenSettings();
+    EXPECT_TRUE(dlg->isModal());
+    const std::vector<std::string> system = RT_COM::EnumComPorts();
+    // The system's ports in their order, then the stored port that the system does not list.
+    ASSERT_EQ(ports->count(), int(system.size()) + 1);
+    for (size_t i = 0; i < system.size(); ++i)
+        EXPECT_EQ(ports->itemText(int(i)), QString::fromStdString(system[i]));
+    EXPECT_EQ(ports->currentText(), QStringLiteral("/dev/varnel-stored"));
+    EXPECT_EQ(baud->text(), QStringLiteral("57600"));
+    EXPECT_EQ(dlg->SelectedPort, QStringLiteral("/dev/varnel-stored"));
+    EXPECT_EQ(dlg->SelectedBaudRate, 57600);
+
+    // "刷新" refills the list without doubling it.
+    Click("ButtonRefresh");
+    EXPECT_EQ(ports->count(), int(system.size()) + 1);
+    Click("cxButtonCancel");
+}
+
+TEST_F(CommSettingDlgTest, AStoredPathOfAListedPortSelectsItsEntry) {
+    const std::vector<std::string> system = RT_COM::EnumComPorts();
+    if (system.empty()) GTEST_SKIP() << "this machine lists no serial port";
+    const QString name = QString::fromStdString(system.back());
+    {
+        ConfigQuery q(*form->Database());
+        WritePortSettings(q, QStringLiteral("/dev/") + name, 9600);
+    }
+    OpenSettings();
+    EXPECT_EQ(ports->count(), int(system.size()));
+    EXPECT_EQ(ports->currentText(), name);
+    Click("cxButtonCancel");
+}
+
+TEST_F(CommSettingDlgTest, OkStoresTheTypedPortAndABaudRateThatIsNotANumberAs921600) {
+    const struct {
+        const char* port;
+        const char* baudText;
+        int32_t stored;
+    } cases[] = {{"/dev/pts/77", "abc", 921600},     {"ttyUSB3", "115200", 115200}, {"ttyUSB4", "", 921600},
+                 {"ttyUSB5", "99999999999", 921600}, {"ttyUSB6", "0x100", 921600},  {"ttyUSB7", "0250", 250}};
+    for (const auto& c : cases) {
+        OpenSettings();
+        ports->setEditText(QString::fromUtf8(c.port));
+        baud->setText(QString::fromUtf8(c.baudText));
+        Click("cxButtonOK");
+        EXPECT_FALSE(dlg->isVisible()) << c.port;
+        EXPECT_EQ(dlg->result(), QDialog::Accepted) << c.port;
+        const PortSettings s = Stored();
+        EXPECT_EQ(s.COM, QString::fromUtf8(c.port));
+        EXPECT_EQ(s.BaudRate, c.stored) << c.baudText;
+        EXPECT_EQ(dlg->SelectedPort, QString::fromUtf8(c.port));
+        EXPECT_EQ(dlg->SelectedBaudRate, c.stored);
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(CommSettingDlgTest, CancelStoresNothingAndKeepsTheLoadedValues) {
+    OpenSettings();
+    ports->setEditText(QStringLiteral("ttyUSB9"));
+    baud->setText(QStringLiteral("1200"));
+    Click("cxButtonCancel");
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(dlg->SelectedPort, QStringLiteral("/dev/varnel-stored"));
+    EXPECT_EQ(dlg->SelectedBaudRate, 57600);
+    const PortSettings s = Stored();
+    EXPECT_EQ(s.COM, QStringLiteral("/dev/varnel-stored"));
+    EXPECT_EQ(s.BaudRate, 57600);
+}
+
+TEST_F(CommSettingDlgTest, OkWithNoPortReportsAnErrorKeepsTheDialogOpenAndStoresNothing) {
+    OpenSettings();
+    ports->setCurrentIndex(-1);
+    ports->setEditText(QString());
+    baud->setText(QStringLiteral("1200"));
+    Click("cxButtonOK");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(Stored().BaudRate, 57600);
+    EXPECT_EQ(dlg->SelectedBaudRate, 57600);
+    Click("cxButtonCancel");
+}
+
+TEST_F(CommSettingDlgTest, ADatabaseErrorOnOkIsReportedAndTheDialogStaysOpen) {
+    OpenSettings();
+    {
+        QSqlQuery drop(form->Database()->Connection());
+        ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE VLConfig")));
+    }
+    ports->setEditText(QStringLiteral("ttyUSB1"));
+    Click("cxButtonOK");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_FALSE(prompter.shown[0].detail.isEmpty());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->SelectedPort, QStringLiteral("/dev/varnel-stored"));
+    Click("cxButtonCancel");
+
+    // The settings command reads the table too: its failure is reported, nothing escapes.
+    Action(*form, "MenuPortSettings")->trigger();
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown.back().kind, ScriptedPrompter::Kind::ErrorReport);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Opening and closing the port, the failure box, and received frames reaching the receive area.
+
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+
+#include "AppFixture.h"
+#include "CommSettingDlg.h"
+#include "PortCommands.h"
+#include "PtyPair.h"
+#include "RtCan.h"
+#include "RxArea.h"
+#include "RxHandOver.h"
+
+namespace {
+
+using PortCommandsTest = AppFixture;
+
+const char* const kOpenAndSettings[] = {"MenuOpenPort", "ToolOpenPort", "MenuPortSettings",
+                                        "ToolPortSettings"};
+const char* const kClose[] = {"MenuClosePort", "ToolClosePort"};
+
+TEST_F(PortCommandsTest, OpeningAPseudoTerminalUsesTheStoredPortAndDisablesOpenAndSettings) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    const QString path = QString::fromStdString(pty.SlavePath());
+    StorePort(path, 115200);
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+
+    Action(*form, "MenuOpenPort")->trigger();
+    ASSERT_TRUE(form->CanLink().IsOpen()) << std::strerror(form->CanLink().LastError());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(Panel(*form, "StatusPanelPort"),
+              QStringLiteral("串口打开成功,") + path + QStringLiteral(", 115200"));
+    for (const char* name : kOpenAndSettings)
+        EXPECT_FALSE(Action(*form, name)->isEnabled()) << name;
+    for (const char* name : kClose)
+        EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
+
+    const QString openText = Panel(*form, "StatusPanelPort");
+    Action(*form, "ToolClosePort")->trigger();
+    EXPECT_FALSE(form->CanLink().IsOpen());
+    for (const char* name : kOpenAndSettings)
+        EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
+    // Closing leaves the port panel as it was.
+    EXPECT_EQ(Panel(*form, "StatusPanelPort"), openText);
+
+    // The port can be opened again after closing (its exclusive mode was released).
+    Action(*form, "ToolOpenPort")->trigger();
+    EXPECT_TRUE(form->CanLink().IsOpen());
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(PortCommandsTest, AnAbsentPortShowsTheFailureBoxWithTheReasonAndChangesNothing) {
+    StorePort(QStringLiteral("/dev/varnel-no-such-port"), 115200);
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+
+    form->OpenPortClick();
+    EXPECT_FALSE(form->CanLink().IsOpen());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Message);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("串口打开失败！"));
+    EXPECT_TRUE(prompter.shown[0].detail.contains(QString::fromLocal8Bit(std::strerror(ENOENT))))
+        << prompter.shown[0].detail.toStdString();
+    EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("串口已关闭"));
+    for (const char* name : kOpenAndSettings)
+        EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
+}
+
+TEST(PortDisplayName, NamesThePortAsTheStatusBarShowsIt) {
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"ttyUSB0", "ttyUSB0"}, {"/dev/ttyACM1", "ttyACM1"},  {"1", "ttyS0"},
+        {"3", "ttyS2"},         {"/dev/pts/3", "/dev/pts/3"}, {"/tmp/varnel-sim", "/tmp/varnel-sim"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PortCommands::PortDisplayName(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown))
+            << c.stored;
+}
+
+TEST(OpenFailureDetail, GivesTheSystemsReasonAndForARefusedPermissionTheOwningGroup) {
+    QTemporaryDir dir;
+    const QString device = dir.path() + QStringLiteral("/ttyFake");
+    {
+        QFile file(device);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+    const group* owner = ::getgrgid(st.st_gid);
+    ASSERT_NE(owner, nullptr);
+
+    const QString denied = PortCommands::OpenFailureDetail(EACCES, device);
+    EXPECT_TRUE(denied.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << denied.toStdString();
+    EXPECT_TRUE(
+        denied.contains(QStringLiteral("“") + QString::fromLocal8Bit(owner->gr_name) + QStringLiteral("”")))
+        << denied.toStdString();
+
+    const QString busy = PortCommands::OpenFailureDetail(EBUSY, device);
+    EXPECT_TRUE(busy.contains(QString::fromLocal8Bit(std::strerror(EBUSY))));
+    // No port stored: the detail says to choose one.
+    EXPECT_FALSE(PortCommands::OpenFailureDetail(ENOENT, QStringLiteral("0")).isEmpty());
+}
+
+TEST_F(PortCommandsTest, ReceivedFramesReachTheReceiveAreaInOrderAndOnlyDataFramesAnswerRemoteOnes) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    StorePort(QString::fromStdString(pty.SlavePath()), 115200);
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->OpenPortClick();
+    ASSERT_TRUE(form->CanLink().IsOpen());
+
+    // Remote frames are shown but answer nothing.
+    form->PendingRemoteCount() = 5;
+    ASSERT_TRUE(pty.WriteFrame(PtyPair::RemoteFrame(0x100)));
+    ASSERT_TRUE(pty.WriteFrame(PtyPair::RemoteFrame(0x101)));
+    ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetRxPackages() == 2; }));
+    form->RxPackageTimerTimer();
+    EXPECT_EQ(form->Rx().LineCount(), 2u);
+    EXPECT_EQ(form->PendingRemoteCount(), 5);
+
+    // Data frames, with bytes that need escapes among them, arrive in order.
+    const uint32_t ids[] = {0x1, 0x7FF, 0x1AA55A5, 0x123};
+    for (uint32_t i = 0; i < std::size(ids); ++i) {
+        CanMessage m = PtyPair::DataFrame(ids[i], uint8_t(0xA5 + i * 0x10));
+        m.Format = ids[i] > 0x7FF ? 1 : 0;
+        ASSERT_TRUE(pty.WriteFrame(m));
+    }
+    ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetRxPackages() == 6; }));
+    form->RxPackageTimerTimer();
+    ASSERT_EQ(form->Rx().LineCount(), 6u);
+    EXPECT_EQ(form->PendingRemoteCount(), 0);
+    EXPECT_EQ(form->HandOver().Size(), 0u);
+    EXPECT_EQ(form->Rx().Trace().At(0).MsgID, 0x100u);
+    EXPECT_EQ(form->Rx().Trace().At(1).MsgID, 0x101u);
+    for (uint32_t i = 0; i < std::size(ids); ++i) {
+        EXPECT_EQ(form->Rx().Trace().At(2 + i).MsgID, ids[i]);
+        EXPECT_EQ(form->Rx().Trace().At(2 + i).Data[0], uint8_t(0xA5 + i * 0x10));
+    }
+
+    // The running event loop drains on its own; "清空文本" empties the display.
+    ASSERT_TRUE(pty.WriteFrame(PtyPair::DataFrame(0x55, 1)));
+    EXPECT_TRUE(WaitFor([&] { return form->Rx().LineCount() == 7; }, 5000, true));
+    Action(*form, "ToolClearText")->trigger();
+    EXPECT_EQ(form->Rx().LineCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The status timer: counters line, health lamp and its texts, tick by tick.
+
+#include <limits>
+
+#include "AppFixture.h"
+#include "LinkStatus.h"
+#include "PtyPair.h"
+#include "RtCan.h"
+#include "StatusLamp.h"
+
+namespace {
+
+TEST(LinkStatus, CountersLineShowsUnsigned64BitDecimals) {
+    LinkCounters c;
+    c.RxPackages = 5'000'000'000ull;
+    c.TxPackages = 2'147'483'648ull;
+    c.RxBytes = std::numeric_limits<uint64_t>::max();
+    c.TxBytes = 7;
+    EXPECT_EQ(
+        LinkStatus::CountersLine(c),
+        QStringLiteral("RxMsgs:5000000000, TxMsgs:2147483648, RxBytes:18446744073709551615, TxBytes:7"));
+}
+
+TEST(LinkStatus, TimeoutNeedsMoreThanTenPendingForMoreThanFiftyTicks) {
+    const struct {
+        int32_t pending;
+        int ticks;
+        LampState lamp;
+    } cases[] = {{11, 50, LampState::Green},
+                 {11, 51, LampState::Red},
+                 {10, 200, LampState::Green},
+                 {0, 100, LampState::Green},
+                 {1000, 51, LampState::Red}};
+    for (const auto& c : cases) {
+        LinkStatus status;
+        LinkStatus::Shown shown{};
+        for (int i = 0; i < c.ticks; ++i)
+            shown = status.Tick({}, c.pending);
+        EXPECT_EQ(shown.Lamp, c.lamp) << c.pending << " pending, " << c.ticks << " ticks";
+        EXPECT_EQ(shown.HealthText, LinkStatus::HealthText(c.lamp));
+    }
+}
+
+TEST(LinkStatus, ALossShowsForOneTickAndWinsOverATimeout) {
+    LinkStatus status;
+    LinkCounters c;
+    for (int i = 0; i < 51; ++i)
+        status.Tick(c, 11);
+    c.LostPackages = 2;
+    EXPECT_EQ(status.Tick(c, 11).Lamp, LampState::Yellow);
+    EXPECT_EQ(status.LastLostCount, 2u);
+    EXPECT_EQ(status.Tick(c, 11).Lamp, LampState::Red);
+    // One tick with the pending count back under the limit ends the timeout.
+    EXPECT_EQ(status.Tick(c, 0).Lamp, LampState::Green);
+    EXPECT_EQ(status.TimeoutTicks, 0);
+    // Counters cleared without the mark: losses show once they pass the old mark again.
+    c.LostPackages = 1;
+    EXPECT_EQ(status.Tick(c, 0).Lamp, LampState::Green);
+    status.ResetLossMark();
+    EXPECT_EQ(status.Tick(c, 0).Lamp, LampState::Yellow);
+}
+
+class StatusTest : public AppFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.Ok());
+        StorePort(QString::fromStdString(pty.SlavePath()), 115200);
+        form = MakeForm();
+        ASSERT_TRUE(form);
+        form->OpenPortClick();
+        ASSERT_TRUE(form->CanLink().IsOpen());
+        lamp = Find<StatusLamp>(form.get(), "StatusLamp");
+        ASSERT_TRUE(lamp);
+    }
+    // One status tick; gives the lamp and checks that the text goes with it.
+    LampState Tick() {
+        form->StatusUpdateTimerTimer();
+        EXPECT_EQ(Panel(*form, "StatusPanelHealth"), LinkStatus::HealthText(lamp->State()));
+        return lamp->State();
+    }
+    void ReceiveData() {
+        const uint64_t before = form->CanLink().GetRxPackages();
+        ASSERT_TRUE(pty.WriteFrame(PtyPair::DataFrame(0x10, 1)));
+        ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetRxPackages() == before + 1; }));
+        form->RxPackageTimerTimer();
+    }
+    void ReceiveSpoiled() {
+        const uint64_t before = form->CanLink().GetLostPackages();
+        ASSERT_TRUE(pty.WriteSpoiledFrame(PtyPair::DataFrame(0x10, 1)));
+        ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetLostPackages() == before + 1; }));
+    }
+
+    PtyPair pty;
+    std::unique_ptr<TMainForm> form;
+    StatusLamp* lamp = nullptr;
+};
+
+TEST_F(StatusTest, ElevenUnansweredRemoteFramesTurnTheLampRedUntilADataFrameArrives) {
+    form->PendingRemoteCount() = 11;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(Tick(), LampState::Green) << "tick " << i + 1;
+    EXPECT_EQ(Tick(), LampState::Red);
+    EXPECT_EQ(Panel(*form, "StatusPanelHealth"), QStringLiteral("接收数据超时，请检查设置"));
+    EXPECT_EQ(Tick(), LampState::Red);
+
+    ReceiveData();
+    EXPECT_EQ(form->PendingRemoteCount(), 0);
+    EXPECT_EQ(Tick(), LampState::Green);
+    EXPECT_EQ(Panel(*form, "StatusPanelHealth"), QStringLiteral("正常"));
+    EXPECT_EQ(Panel(*form, "StatusPanelCounters"),
+              QStringLiteral("RxMsgs:1, TxMsgs:0, RxBytes:21, TxBytes:0"));
+}
+
+TEST_F(StatusTest, AChecksumErrorAmongGoodFramesShowsYellowForExactlyOneTick) {
+    ReceiveData();
+    EXPECT_EQ(Tick(), LampState::Green);
+    ReceiveSpoiled();
+    ReceiveData();
+    EXPECT_EQ(Tick(), LampState::Yellow);
+    EXPECT_EQ(Panel(*form, "StatusPanelHealth"), QStringLiteral("数据包丢失"));
+    EXPECT_EQ(Tick(), LampState::Green);
+    EXPECT_EQ(form->Status().LastLostCount, 1u);
+}
+
+TEST_F(StatusTest, ClearingTheCountersAlsoClearsTheLossMarkSoTheNextLossShowsAtOnce) {
+    ReceiveSpoiled();
+    ReceiveData();
+    EXPECT_EQ(Tick(), LampState::Yellow);
+    form->PendingRemoteCount() = 11;
+    Tick();
+    const int32_t timeoutTicks = form->Status().TimeoutTicks;
+
+    Action(*form, "MenuClearCounters")->trigger();
+    EXPECT_EQ(form->Status().LastLostCount, 0u);
+    EXPECT_EQ(form->CanLink().GetLostPackages(), 0u);
+    EXPECT_EQ(form->CanLink().GetRxPackages(), 0u);
+    // The timeout count is the status timer's own: clearing the counters leaves it.
+    EXPECT_EQ(form->Status().TimeoutTicks, timeoutTicks);
+    form->PendingRemoteCount() = 0;
+    EXPECT_EQ(Tick(), LampState::Green);
+    EXPECT_EQ(Panel(*form, "StatusPanelCounters"),
+              QStringLiteral("RxMsgs:0, TxMsgs:0, RxBytes:0, TxBytes:0"));
+
+    ReceiveSpoiled();
+    EXPECT_EQ(Tick(), LampState::Yellow);
+}
+
+}  // namespace
