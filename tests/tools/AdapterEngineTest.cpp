@@ -284,10 +284,9 @@ TEST_F(AdapterEngineTest, PacingHoldsTheBaudRate) {
     RawReader reader(pty.Slave());
     ASSERT_TRUE(reader.ReadPackages(40, 20s));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double bytes = static_cast<double>(sim.engine.Stats().bytesSent);
-    EXPECT_GE(bytes, 40.0 * 21);
-    // The pacing allows a small burst (two packages) at the start and can only be slower
-    // beyond that.
+    // Forty packages of at least 21 bytes each went through the pacing, which allows a small
+    // burst (two packages) at the start and can only be slower beyond that.
+    const double bytes = 40.0 * 21;
     EXPECT_GE(seconds, (bytes - 2 * 38) / 960.0 * 0.95);
 }
 

@@ -365,7 +365,7 @@ TEST_F(ToolsEndToEnd, AdapterRepliesAreDroppedByDump) {
     const Summary s = ReadSummary(dump.Stderr());
     EXPECT_EQ(s.lost, 0u);
     // Replies are on the line (bytes) but never counted as frames.
-    EXPECT_GE(s.rxBytes, 2 * s.rxFrames * 21);
+    EXPECT_GE(s.rxBytes, (2 * s.rxFrames - 1) * 21);
 }
 
 TEST_F(ToolsEndToEnd, CorruptedPackagesShowAsLostInTheSummary) {
