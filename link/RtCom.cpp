@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kReadChunk = 1024;
 // The line counts as quiet after this long without a byte.
 constexpr int kQuietMs = 1;
-// With nothing received, the reader looks at the stop request this often.
+// With nothing received, the reader hands nothing over and polls again this often (Close wakes
+// it at once through its wake-up descriptor).
 constexpr int kIdleMs = 1000;
 // A hung-up or failing device is retried this often, never in a busy loop.
 constexpr auto kErrorPause = std::chrono::milliseconds(10);
@@ -116,6 +118,10 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
 
     std::this_thread::sleep_for(kSettlePause);
 
+    // Close wakes the reader through this descriptor instead of waiting out its idle poll.
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) return fail(errno);
+
     fd_ = fd;
     stopRequest_.store(false, std::memory_order_relaxed);
     reader_ = std::thread([this] { ReaderLoop(); });
@@ -126,7 +132,13 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
 void RT_COM::Close() {
     if (reader_.joinable()) {
         stopRequest_.store(true, std::memory_order_relaxed);
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
         reader_.join();
+    }
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
     }
     if (fd_ >= 0) {
         // On a pseudo-terminal the exclusive mode outlives the descriptor and would lock out the
@@ -160,12 +172,14 @@ void RT_COM::ReaderLoop() {
     };
 
     while (!stopRequest_.load(std::memory_order_relaxed)) {
-        pollfd pfd{fd_, POLLIN, 0};
-        const int ready = poll(&pfd, 1, pending > 0 ? kQuietMs : kIdleMs);
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd& pfd = fds[0];
+        const int ready = poll(fds, 2, pending > 0 ? kQuietMs : kIdleMs);
         if (ready < 0) {
             if (errno != EINTR) readError(errno);
             continue;
         }
+        if ((fds[1].revents & POLLIN) != 0) break;
         if (ready == 0) {
             // Quiet line (or a second without data): hand over what came.
             deliver();

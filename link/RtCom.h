@@ -89,6 +89,7 @@ private:
     BytesCallback bytesCallback_ = nullptr;
 
     int fd_ = -1;
+    int wakeFd_ = -1;
     std::thread reader_;
     std::atomic<bool> stopRequest_{false};
     std::atomic<bool> open_{false};
