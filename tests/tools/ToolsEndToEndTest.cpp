@@ -1,5 +1,6 @@
 // The built varnel-cli and varnel-adapter-sim against each other on real pseudo-terminals.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -281,6 +282,27 @@ TEST_F(ToolsEndToEnd, ExitCodesAndMessages) {
     const ToolResult help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: varnel-cli ports"), std::string::npos);
+}
+
+TEST_F(ToolsEndToEnd, PermissionDeniedNamesTheOwningGroup) {
+    // Needs a user without access: run as root, the tool is started as nobody through setpriv.
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path device = dir_ / "ttyLocked";
+    std::ofstream(device).put('x');
+    ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+    ASSERT_EQ(chown(device.c_str(), 0, 20), 0);
+    const struct group* g = getgrgid(20);
+    const std::string group = g != nullptr ? g->gr_name : "20";
+    const ToolResult r = RunTool({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  kCli, "send", device.string(), "123#00"});
+    if (r.status == 126 || r.status == 127) GTEST_SKIP() << "the tool cannot be run as nobody: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("must be in the group '" + group + "' that owns " + device.string()),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(ToolsEndToEnd, SimulatorLinkIsCreatedReplacedOrRefused) {
