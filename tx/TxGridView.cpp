@@ -50,9 +50,15 @@ void TxGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
     if (hint == QAbstractItemDelegate::SubmitModelCache) emit EnterPressed();
 }
 
+bool TxGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && indexWidget(index)) editing_ = index;
+    return opened;
+}
+
 void TxGridView::CommitOpenEditor() {
-    if (state() != EditingState) return;
-    QWidget* editor = indexWidget(currentIndex());
+    if (state() != EditingState || !editing_.isValid()) return;
+    QWidget* editor = indexWidget(editing_);
     if (!editor) return;
     commitData(editor);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);

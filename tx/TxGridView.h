@@ -9,6 +9,7 @@ class TxGridView : public QTableView {
     Q_OBJECT
 public:
     explicit TxGridView(QWidget* parent = nullptr);
+    using QTableView::edit;
 
     void SetEmptyText(const QString& text);
     const QString& EmptyText() const { return emptyText_; }
@@ -29,7 +30,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     QString emptyText_;
+    QPersistentModelIndex editing_;  // the cell whose editor is open
 };

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <map>
+
+#include "Prompter.h"
+#include "SendEngine.h"
+#include "TxTestSupport.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// A basic page wired to a recording sender; Tick() plays the 1 ms timer while it is on.
+struct EngineRig {
+    explicit EngineRig(const std::vector<RowSpec>& rows) {
+        LoadRows(grid, rows);
+        box.enabled = true;
+        sc = &engine.RegisterBasicSendControl(&page, &box, &timer, &grid);
+    }
+    void Tick(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++tick;
+            if (!timer.isActive()) continue;
+            const size_t before = sender.frames.size();
+            const TickResult r = engine.OnTimerSendMessage(*sc);
+            for (size_t f = before; f < sender.frames.size(); ++f) {
+                QString& ids = frames[tick];
+                if (!ids.isEmpty()) ids += ' ';
+                ids += QString::number(sender.frames[f].MsgID, 16).toUpper();
+            }
+            if (r.passEnded) passEnds.push_back(tick);
+        }
+    }
+    void Click() { engine.cxButtonSendDefaultClick(*sc); }
+    void SetAutoSend(bool on) {
+        box.autoSend = on;
+        engine.cxCheckBoxAutoSendDefaultClick(*sc);
+    }
+
+    QObject page;
+    TxGridModel grid{BasicTxColumns()};
+    RecordingSender sender;
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    FakeSendBox box;
+    QTimer timer;
+    SendEngine engine{sender, pending, prompter};
+    SendControl* sc = nullptr;
+    int tick = 0;
+    std::map<int, QString> frames;  // tick -> identifiers sent on it, in order
+    std::vector<int> passEnds;
+};
+
+struct TimingCase {
+    const char* name;
+    std::vector<RowSpec> rows;
+    bool timed;  // start with "定时发送" instead of "发送"
+    QString interval;
+    int ticks;
+    std::map<int, QString> frames;
+    std::vector<int> passEnds;
+    bool timerOnAfter;
+};
+
+TEST(SendEngineTiming, TicksFollowTheDelayAndIntervalRules) {
+    const std::vector<RowSpec> three = {{"1", "1", "0"}, {"1", "2", "0"}, {"1", "3", "0"}};
+    const TimingCase cases[] = {
+        {"three rows of delay 0 go out in one tick", three, false, "1000", 10, {{1, "1 2 3"}}, {1}, false},
+        {"delay 5 is counted on ticks 1-5 and goes out on tick 6, which ends the pass",
+         {{"1", "1", "0"}, {"1", "2", "5"}},
+         false,
+         "1000",
+         10,
+         {{1, "1"}, {6, "2"}},
+         {6},
+         false},
+        {"timed: a burst, 1001 silent ticks, a burst",
+         three,
+         true,
+         "1000",
+         2100,
+         {{1, "1 2 3"}, {1003, "1 2 3"}, {2005, "1 2 3"}},
+         {1, 1003, 2005},
+         true},
+        {"no ticked row: one tick walks the page and stops the timer",
+         {{"0", "1", "0"}, {"", "2", "0"}},
+         false,
+         "1000",
+         5,
+         {},
+         {1},
+         false},
+        {"no ticked row, timed: passes end between pauses",
+         {{"0", "1", "0"}},
+         true,
+         "3",
+         12,
+         {},
+         {1, 6, 11},
+         true},
+        {"empty delay and interval cells count as 0",
+         {{"1", "1", ""}, {"1", "2", ""}},
+         true,
+         "",
+         5,
+         {{1, "1 2"}, {3, "1 2"}, {5, "1 2"}},
+         {1, 3, 5},
+         true},
+        {"a negative stored delay counts as 0",
+         {{"1", "1", "0"}, {"1", "2", "-4"}},
+         false,
+         "1000",
+         3,
+         {{1, "1 2"}},
+         {1},
+         false},
+        {"a delayed first row waits again in every pass",
+         {{"1", "1", "2"}, {"1", "2", "0"}},
+         true,
+         "3",
+         12,
+         {{3, "1 2"}, {10, "1 2"}},
+         {3, 10},
+         true},
+        {"only ticked rows go out",
+         {{"0", "1", "0"}, {"1", "2", "0"}, {"", "3", "0"}, {"1", "4", "1"}},
+         false,
+         "1000",
+         5,
+         {{1, "2"}, {2, "4"}},
+         {2},
+         false},
+    };
+    for (const TimingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig(c.rows);
+        rig.box.interval = c.interval;
+        if (c.timed) {
+            rig.SetAutoSend(true);
+        } else {
+            rig.Click();
+        }
+        rig.Tick(c.ticks);
+        EXPECT_EQ(rig.frames, c.frames);
+        EXPECT_EQ(rig.passEnds, c.passEnds);
+        EXPECT_EQ(rig.timer.isActive(), c.timerOnAfter);
+    }
+}
+
+TEST(SendEngineTiming, UntickingDuringAPauseThenSendWaitsAFullInterval) {
+    EngineRig rig({{"1", "1", "0"}});
+    rig.box.interval = "10";
+    rig.SetAutoSend(true);
+    rig.Tick(3);  // burst on tick 1, the pause has begun
+    ASSERT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}}));
+    rig.SetAutoSend(false);
+    EXPECT_FALSE(rig.timer.isActive());
+    EXPECT_TRUE(rig.sc->IntervalWaiting);
+    rig.Tick(5);
+    rig.Click();  // on tick 8: 10 ticks count down, one reloads, the pass comes on the 12th
+    rig.Tick(20);
+    EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}, {20, "1"}}));
+    EXPECT_FALSE(rig.timer.isActive());
+}
+
+TEST(SendEngineTiming, AnEmptyPageWaitsForRowsAddedLater) {
+    EngineRig rig({});
+    rig.Click();
+    rig.Tick(3);
+    EXPECT_TRUE(rig.frames.empty());
+    EXPECT_TRUE(rig.timer.isActive());
+    ASSERT_TRUE(rig.grid.insertRows(0, 1));
+    rig.grid.setData(rig.grid.index(0, 2), "7FF");
+    rig.grid.setData(rig.grid.index(0, 1), "1");
+    rig.Tick(1);
+    EXPECT_EQ(rig.frames, (std::map<int, QString>{{4, "7FF"}}));
+    EXPECT_FALSE(rig.timer.isActive());
+}
+
+TEST(SendEngineTiming, IdMessageComesOncePerStartAndNoPassRunsUnderIt) {
+    EngineRig rig({{"1", "", "0"}, {"1", "2", "0"}});
+    rig.box.interval = "1";
+    // While the box is up its event loop may deliver more ticks; none of them may send.
+    struct BoxPrompter : ScriptedPrompter {
+        std::function<void()> whileShown;
+        void Message(const QString& t, const QString& x, Icon i, const QString& d) override {
+            ScriptedPrompter::Message(t, x, i, d);
+            if (whileShown) whileShown();
+        }
+    };
+    BoxPrompter prompter;
+    SendEngine engine(rig.sender, rig.pending, prompter);
+    SendControl& sc = engine.RegisterBasicSendControl(&rig.page, &rig.box, &rig.timer, &rig.grid);
+    size_t framesUnderBox = 0;
+    prompter.whileShown = [&] {
+        const size_t before = rig.sender.frames.size();
+        for (int i = 0; i < 5; ++i) {
+            engine.OnTimerSendMessage(sc);
+            engine.AutoSendTimerDefaultTimer(sc);
+        }
+        framesUnderBox += rig.sender.frames.size() - before;
+    };
+    rig.box.autoSend = true;
+    engine.cxCheckBoxAutoSendDefaultClick(sc);
+    for (int i = 0; i < 9; ++i)
+        engine.OnTimerSendMessage(sc);  // three passes
+    EXPECT_EQ(framesUnderBox, 0u);
+    EXPECT_EQ(rig.sender.frames.size(), 3u);
+    EXPECT_EQ(prompter.Texts(), QStringList{"ID不能为空"});
+    ASSERT_EQ(rig.box.focused.size(), 1u);
+    EXPECT_EQ(rig.box.focused[0], std::make_pair(0, 2));
+
+    engine.cxButtonSendDefaultClick(sc);  // a new start shows it again
+    for (int i = 0; i < 3; ++i)
+        engine.OnTimerSendMessage(sc);
+    EXPECT_EQ(prompter.Texts().size(), 2);
+}
+
+TEST(SendEngineTiming, RecordIndexStaysInsideTheGridWhenRowsAreDeleted) {
+    {
+        SCOPED_TRACE("a row before the waiting one");
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}, {"1", "3", "0"}});
+        rig.Click();
+        rig.Tick(2);
+        ASSERT_TRUE(rig.grid.removeRows(0, 1));
+        EXPECT_EQ(rig.sc->RecordIndex, 0);
+        rig.Tick(6);
+        EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}, {6, "2 3"}}));
+    }
+    {
+        SCOPED_TRACE("the waiting row and all after it");
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}, {"1", "3", "0"}});
+        rig.Click();
+        rig.Tick(2);
+        ASSERT_TRUE(rig.grid.removeRows(1, 2));
+        rig.Tick(3);
+        EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}}));
+        EXPECT_EQ(rig.passEnds, std::vector<int>{3});
+        EXPECT_FALSE(rig.timer.isActive());
+    }
+    {
+        SCOPED_TRACE("every row, during a timed pass");
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}});
+        rig.box.interval = "4";
+        rig.SetAutoSend(true);
+        rig.Tick(2);
+        ASSERT_TRUE(rig.grid.removeRows(0, 2));
+        EXPECT_EQ(rig.sc->RecordIndex, 0);
+        EXPECT_TRUE(rig.sc->IntervalWaiting);
+        rig.Tick(10);
+        EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}}));
+        EXPECT_TRUE(rig.timer.isActive());
+    }
+}
+
+TEST(SendEngineTiming, LateTimersCatchUpWithoutSendingEarly) {
+    EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}, {"1", "3", "150"}});
+    FakeClock clock;
+    rig.engine.SetClock(clock.Fn());
+    rig.Click();
+    SendControl& sc = *rig.sc;
+
+    clock.Advance(10ms);  // ten ticks due: the first one sends, the rest are not owed
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.sender.frames.size(), 1u);
+    EXPECT_EQ(rig.grid.DelayLeft(1), 4);
+
+    clock.Advance(3ms);  // three ticks count row 2 down
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(1), 1);
+
+    clock.Advance(400us);  // rounds to no tick
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(1), 1);
+
+    // A write that blocks 40 ms is not counted as missed time.
+    rig.sender.onSend = [&](const CanMessage&) { clock.Advance(40ms); };
+    clock.Advance(50ms);  // one count-down tick, then the send of row 2 ends the run
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.sender.frames.size(), 2u);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 149);  // reached on the sending tick: counted once
+    rig.sender.onSend = nullptr;
+
+    clock.Advance(1ms);
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 148);
+
+    clock.Advance(1000ms);  // at most 100 ticks per run
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 48);
+    clock.Advance(1ms);  // the rest was dropped
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 47);
+    EXPECT_EQ(rig.sender.frames.size(), 2u);
+}
+
+TEST(SendEngineTiming, CatchUpStopsAtTheEndOfAPass) {
+    EngineRig rig({{"0", "1", "0"}});
+    FakeClock clock;
+    rig.engine.SetClock(clock.Fn());
+    rig.box.interval = "1000";
+    rig.SetAutoSend(true);
+    clock.Advance(50ms);
+    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+    EXPECT_TRUE(rig.sc->IntervalWaiting);
+    EXPECT_EQ(rig.sc->IntervalLeft, 1000);  // the pause has not been counted yet
+    clock.Advance(5ms);
+    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+    EXPECT_EQ(rig.sc->IntervalLeft, 995);
+}
+
+TEST(SendEngine, PortStateEnablesEveryBoxAndEnterSendsLikeTheButton) {
+    EngineRig rig({{"1", "1", "0"}});
+    QObject otherPage;
+    rig.box.enabled = false;
+    EXPECT_FALSE(rig.engine.EnterPressed(&rig.page));  // port closed: nothing
+    EXPECT_FALSE(rig.timer.isActive());
+    rig.engine.SetPortOpen(true);
+    EXPECT_TRUE(rig.box.enabled);
+    EXPECT_FALSE(rig.engine.EnterPressed(&otherPage));
+    EXPECT_TRUE(rig.engine.EnterPressed(&rig.page));
+    EXPECT_TRUE(rig.timer.isActive());
+    rig.Tick(1);
+    EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}}));
+
+    // Closing the port leaves a running timed send alone.
+    rig.SetAutoSend(true);
+    rig.engine.SetPortOpen(false);
+    EXPECT_FALSE(rig.box.enabled);
+    EXPECT_TRUE(rig.timer.isActive());
+}
+}  // namespace

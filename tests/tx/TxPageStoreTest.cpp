@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "ConfigDatabase.h"
+#include "Prompter.h"
+#include "TxPageStore.h"
+#include "TxTestSupport.h"
+
+namespace {
+class TxPageStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("data.mdb");
+        QString error;
+        db = ConfigDatabase::OpenConfigDatabase(path, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        store = std::make_unique<TxPageStore>(db.get(), prompter, grid, kBasicTxPageId);
+        ASSERT_TRUE(store->Load());
+        ASSERT_EQ(grid.RowCount(), 0);
+    }
+    std::vector<StoredTxRecord> Stored(int32_t page = kBasicTxPageId) {
+        ConfigQuery q(*db);
+        return LoadTxRecords(q, page);
+    }
+    void Sql(const QString& statement) {
+        QSqlQuery q(db->Connection());
+        ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+    }
+    std::vector<int64_t> GridIds() {
+        std::vector<int64_t> ids;
+        for (int r = 0; r < grid.RowCount(); ++r)
+            ids.push_back(grid.CellText(r, 0).toLongLong());
+        return ids;
+    }
+    static std::vector<int64_t> Ids(const std::vector<StoredTxRecord>& rows) {
+        std::vector<int64_t> ids;
+        for (const auto& r : rows)
+            ids.push_back(r.ID);
+        return ids;
+    }
+    void AddRows(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(grid.insertRows(grid.RowCount(), 1));
+            ASSERT_TRUE(grid.setData(grid.index(grid.RowCount() - 1, 2), QString::number(0x100 + i, 16)));
+        }
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<ConfigDatabase> db;
+    ScriptedPrompter prompter;
+    TxGridModel grid{BasicTxColumns()};
+    std::unique_ptr<TxPageStore> store;
+};
+
+TEST_F(TxPageStoreTest, ANewRowIsStoredWithItsDefaultsAtOnce) {
+    ASSERT_TRUE(grid.insertRows(0, 1));
+    const auto rows = Stored();
+    ASSERT_EQ(rows.size(), 1u);
+    const StoredTxRecord& r = rows[0];
+    EXPECT_EQ(r.Checked.toString(), "0");
+    EXPECT_EQ(r.Format.toString(), "扩展帧");
+    EXPECT_EQ(r.Type.toString(), "数据帧");
+    EXPECT_EQ(r.TxInterval.toString(), "0");
+    // Empty cells are empty texts, never nulls.
+    for (const QVariant* v : {&r.MsgID, &r.DataLen, &r.Remark}) {
+        EXPECT_FALSE(v->isNull());
+        EXPECT_EQ(v->toString(), "");
+    }
+    for (const QVariant& d : r.Data)
+        EXPECT_FALSE(d.isNull());
+    EXPECT_EQ(GridIds(), Ids(rows));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TxPageStoreTest, APostedEditStoresTheWholePageWithNewIncreasingIds) {
+    AddRows(3);
+    const std::vector<int64_t> before = GridIds();
+    ASSERT_TRUE(grid.setData(grid.index(1, 1), Qt::Checked, Qt::CheckStateRole));
+    const auto rows = Stored();
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<int64_t> after = GridIds();
+    EXPECT_EQ(after, Ids(rows));
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_GT(after[i], *std::max_element(before.begin(), before.end()));
+        if (i > 0) {
+            EXPECT_GT(after[i], after[i - 1]);
+        }
+        EXPECT_EQ(rows[i].MsgID.toString(), QString::number(0x100 + int(i), 16));
+        EXPECT_EQ(rows[i].Checked.toString(), i == 1 ? "1" : "0");
+    }
+    // A cell set to the value it already has is not an edit: nothing is rewritten.
+    ASSERT_TRUE(grid.setData(grid.index(1, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(Ids(Stored()), after);
+}
+
+TEST_F(TxPageStoreTest, DeletingRemovesExactlyThatRow) {
+    AddRows(3);
+    const std::vector<int64_t> ids = GridIds();
+    ASSERT_TRUE(store->DeleteRow(1));
+    EXPECT_EQ(Ids(Stored()), (std::vector<int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(GridIds(), (std::vector<int64_t>{ids[0], ids[2]}));
+}
+
+TEST_F(TxPageStoreTest, QuotesAndChineseInTheRemarkRoundTrip) {
+    AddRows(1);
+    const QString remark = QStringLiteral("it's \"引号\" 备注'); DROP TABLE VLTxRecord; --");
+    ASSERT_TRUE(grid.setData(grid.index(0, 14), remark));
+    TxGridModel reloaded(BasicTxColumns());
+    TxPageStore again(db.get(), prompter, reloaded, kBasicTxPageId);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(reloaded.RowCount(), 1);
+    EXPECT_EQ(reloaded.CellText(0, 14), remark);
+    EXPECT_EQ(reloaded.CellText(0, 2), "100");
+}
+
+TEST_F(TxPageStoreTest, AFailedRewriteLeavesTheStoredRowsAndReportsTheDatabasesWords) {
+    AddRows(2);
+    const auto storedBefore = Stored();
+    const std::vector<int64_t> idsBefore = GridIds();
+    Sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON VLTxRecord BEGIN SELECT RAISE(ABORT, 'refused by "
+        "test'); END");
+    ASSERT_TRUE(grid.setData(grid.index(0, 2), "ABC"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_TRUE(prompter.shown[0].detail.contains("refused by test"))
+        << prompter.shown[0].detail.toStdString();
+    const auto storedAfter = Stored();
+    EXPECT_EQ(Ids(storedAfter), Ids(storedBefore));
+    EXPECT_EQ(storedAfter[0].MsgID.toString(), "100");
+    EXPECT_EQ(GridIds(), idsBefore);
+
+    // A row that never reached the file is removed from the grid without a statement.
+    ASSERT_TRUE(grid.insertRows(2, 1));
+    EXPECT_TRUE(grid.CellText(2, 0).isEmpty());
+    ASSERT_TRUE(store->DeleteRow(2));
+    EXPECT_EQ(grid.RowCount(), 2);
+}
+
+TEST_F(TxPageStoreTest, AFailedDeleteKeepsTheRow) {
+    AddRows(2);
+    Sql("CREATE TRIGGER refuse_delete BEFORE DELETE ON VLTxRecord BEGIN SELECT RAISE(ABORT, 'kept by test'); "
+        "END");
+    EXPECT_FALSE(store->DeleteRow(0));
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(Stored().size(), 2u);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_TRUE(prompter.shown.back().detail.contains("kept by test"));
+}
+}  // namespace
