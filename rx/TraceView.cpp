@@ -299,22 +299,27 @@ QString TraceView::SelectedText() const {
     const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());
     const uint64_t index = lo - store_.FirstSequence();
 
-    QByteArray text;
+    // Written straight into the text's own storage: one allocation, one pass.
+    QString text;
     text.resize(static_cast<qsizetype>(take * (kFrameTextMax + 1)));
-    char* out = text.data();
+    QChar* out = text.data();
+    QChar* const begin = out;
     constexpr size_t kBlock = 4096;
     std::vector<CanMessage> block(static_cast<size_t>(std::min<uint64_t>(take, kBlock)));
+    char line[kFrameTextMax];
     for (uint64_t done = 0; done < take;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(take - done, kBlock));
         store_.Read(index + done, n, block.data());
         for (size_t i = 0; i < n; ++i) {
-            if (done + i > 0) *out++ = '\n';
-            out += FormatFrameText(block[i], out);
+            if (done + i > 0) *out++ = QLatin1Char('\n');
+            const size_t length = FormatFrameText(block[i], line);
+            for (size_t k = 0; k < length; ++k)
+                *out++ = QLatin1Char(line[k]);
         }
         done += n;
     }
-    text.truncate(static_cast<qsizetype>(out - text.data()));
-    return QString::fromLatin1(text);
+    text.truncate(static_cast<qsizetype>(out - begin));
+    return text;
 }
 
 bool TraceView::CopySelection() {

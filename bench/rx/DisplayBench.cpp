@@ -137,5 +137,17 @@ int main(int argc, char** argv) {
         gaps.size() + 1, (gaps.size() + 1) / wall, pct(0.5), pct(0.99), gaps.empty() ? 0.0 : gaps.back());
     std::printf("  repaints of the text display: %llu (%.1f/s; coalesced to <= 30/s)\n",
                 static_cast<unsigned long long>(paints.paints), paints.paints / wall);
+
+    // Copying a huge selection: the lines are formatted on copy, up to the copy limit.
+    TraceView* view = area.View();
+    view->Refresh();
+    view->SelectAll();
+    const Clock::time_point copyStart = Clock::now();
+    const QString text = view->SelectedText();
+    const double copyMs = std::chrono::duration<double, std::milli>(Clock::now() - copyStart).count();
+    std::printf(
+        "  formatting the selection for Ctrl+C: %llu of %llu lines (limit) in %.0f ms, %.1f MB of text\n",
+        static_cast<unsigned long long>(std::min<uint64_t>(view->SelectedCount(), view->CopyLimit())),
+        static_cast<unsigned long long>(view->SelectedCount()), copyMs, text.size() * 2 / 1e6);
     return 0;
 }
