@@ -66,7 +66,7 @@ int AdapterEngine::Run() {
     credit_ = 0;
     genNext_.clear();
     genIndex_.assign(config_.generators.size(), 0);
-    for (const GeneratorSpec& g : config_.generators)
+    for (const GeneratorSetup& g : config_.generators)
         genNext_.push_back(start_ + std::chrono::milliseconds(g.periodMs));
     replayPos_ = 0;
     replayDone_ = config_.replay.empty();
@@ -147,7 +147,7 @@ void AdapterEngine::HandlePackage(const uint8_t* payload, uint32_t length) {
 
 void AdapterEngine::Produce(Clock::time_point now) {
     for (size_t i = 0; i < config_.generators.size(); ++i) {
-        const GeneratorSpec& g = config_.generators[i];
+        const GeneratorSetup& g = config_.generators[i];
         const auto period = std::chrono::milliseconds(g.periodMs);
         if (now - genNext_[i] > kMaxCatchUp) {
             const auto skipped = static_cast<uint64_t>((now - genNext_[i]) / period);

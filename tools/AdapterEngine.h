@@ -25,7 +25,7 @@ struct AdapterConfig {
     bool reply = false;         // every received frame is acknowledged (byte 13 = 0xFF)
     bool answerRemote = false;  // a remote frame is answered by a data frame of zeros
     int64_t baud = 0;           // paces sending at baud/10 bytes per second; 0: as fast as taken
-    std::vector<GeneratorSpec> generators;
+    std::vector<GeneratorSetup> generators;
     std::vector<ReplayFrame> replay;
     double replaySpeed = 1.0;  // 0: as fast as the line takes
     bool replayLoop = false;

@@ -7,47 +7,47 @@
 #include "CanFrameSyntax.h"
 #include "NumberParse.h"
 
-bool ParseGeneratorSpec(std::string_view text, GeneratorSpec& out, std::string& error) {
+bool ParseGeneratorSetup(std::string_view text, GeneratorSetup& out, std::string& error) {
     const size_t first = text.find(':');
     if (first == std::string_view::npos) {
         error = "expected ID:PERIOD_MS[:PATTERN]";
         return false;
     }
-    GeneratorSpec spec;
-    if (!ParseCanId(text.substr(0, first), spec.id, spec.format, error)) return false;
+    GeneratorSetup setup;
+    if (!ParseCanId(text.substr(0, first), setup.id, setup.format, error)) return false;
     std::string_view rest = text.substr(first + 1);
     const size_t second = rest.find(':');
     const std::string_view period = rest.substr(0, second);
-    if (!ParseDecimal(period, spec.periodMs) || spec.periodMs < 1) {
+    if (!ParseDecimal(period, setup.periodMs) || setup.periodMs < 1) {
         error = "period '" + std::string(period) + "' must be a whole number of milliseconds, at least 1";
         return false;
     }
     if (second != std::string_view::npos) {
         const std::string_view pattern = rest.substr(second + 1);
         if (pattern == "counter") {
-            spec.pattern = GeneratorPattern::Counter;
+            setup.pattern = GeneratorPattern::Counter;
         } else if (pattern == "sine") {
-            spec.pattern = GeneratorPattern::Sine;
+            setup.pattern = GeneratorPattern::Sine;
         } else if (pattern == "float") {
-            spec.pattern = GeneratorPattern::Float;
+            setup.pattern = GeneratorPattern::Float;
         } else if (pattern == "random") {
-            spec.pattern = GeneratorPattern::Random;
+            setup.pattern = GeneratorPattern::Random;
         } else {
             error = "unknown pattern '" + std::string(pattern) + "' (counter, sine, float, random)";
             return false;
         }
     }
-    out = spec;
+    out = setup;
     return true;
 }
 
-CanMessage MakeGeneratedFrame(const GeneratorSpec& spec, uint64_t index, double seconds,
+CanMessage MakeGeneratedFrame(const GeneratorSetup& setup, uint64_t index, double seconds,
                               std::mt19937_64& rng) {
     CanMessage m{};
-    m.MsgID = spec.id;
-    m.Format = spec.format;
+    m.MsgID = setup.id;
+    m.Format = setup.format;
     const double wave = std::sin(2.0 * std::numbers::pi * seconds / 2.0);
-    switch (spec.pattern) {
+    switch (setup.pattern) {
         case GeneratorPattern::Counter: {
             const auto counter = static_cast<uint32_t>(index);
             std::memcpy(m.Data, &counter, 4);  // the host is little-endian, as the wire is

@@ -121,11 +121,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
             o.speedGiven = true;
         } else if (a == "--gen") {
             if (!value()) return UsageError("--gen needs ID:PERIOD_MS[:PATTERN]");
-            GeneratorSpec spec;
+            GeneratorSetup setup;
             std::string error;
-            if (!ParseGeneratorSpec(v, spec, error))
+            if (!ParseGeneratorSetup(v, setup, error))
                 return UsageError("bad --gen '" + std::string(v) + "': " + error);
-            o.config.generators.push_back(spec);
+            o.config.generators.push_back(setup);
         } else if (a == "--corrupt-every") {
             if (!count(o.config.corruptEvery)) return 2;
         } else if (a == "--noise-every") {

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FrameGenerator, SpecsAreRead) {
+TEST(FrameGenerator, SetupsAreRead) {
     struct Case {
         const char* text;
         uint32_t id;
@@ -27,17 +27,17 @@ TEST(FrameGenerator, SpecsAreRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        GeneratorSpec spec;
+        GeneratorSetup setup;
         std::string error;
-        ASSERT_TRUE(ParseGeneratorSpec(c.text, spec, error)) << error;
-        EXPECT_EQ(spec.id, c.id);
-        EXPECT_EQ(spec.format, c.format);
-        EXPECT_EQ(spec.periodMs, c.period);
-        EXPECT_EQ(spec.pattern, c.pattern);
+        ASSERT_TRUE(ParseGeneratorSetup(c.text, setup, error)) << error;
+        EXPECT_EQ(setup.id, c.id);
+        EXPECT_EQ(setup.format, c.format);
+        EXPECT_EQ(setup.periodMs, c.period);
+        EXPECT_EQ(setup.pattern, c.pattern);
     }
 }
 
-TEST(FrameGenerator, BadSpecsAreRefused) {
+TEST(FrameGenerator, BadSetupsAreRefused) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"123", "expected ID:PERIOD_MS[:PATTERN]"},
         {"123:0", "period '0' must be a whole number of milliseconds, at least 1"},
@@ -50,21 +50,21 @@ TEST(FrameGenerator, BadSpecsAreRefused) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        GeneratorSpec spec;
+        GeneratorSetup setup;
         std::string error;
-        EXPECT_FALSE(ParseGeneratorSpec(text, spec, error));
+        EXPECT_FALSE(ParseGeneratorSetup(text, setup, error));
         EXPECT_EQ(error, expected);
     }
 }
 
 TEST(FrameGenerator, PatternsFillTheirBytes) {
     std::mt19937_64 rng(1);
-    GeneratorSpec spec;
-    spec.id = 0x18FF50E5;
-    spec.format = 1;
+    GeneratorSetup setup;
+    setup.id = 0x18FF50E5;
+    setup.format = 1;
 
-    spec.pattern = GeneratorPattern::Counter;
-    CanMessage m = MakeGeneratedFrame(spec, 0x01020304, 0, rng);
+    setup.pattern = GeneratorPattern::Counter;
+    CanMessage m = MakeGeneratedFrame(setup, 0x01020304, 0, rng);
     EXPECT_EQ(m.MsgID, 0x18FF50E5u);
     EXPECT_EQ(m.Format, 1);
     EXPECT_EQ(m.Type, 0);
@@ -72,34 +72,34 @@ TEST(FrameGenerator, PatternsFillTheirBytes) {
     EXPECT_EQ(m.DataLen, 4);
     EXPECT_EQ(std::vector<uint8_t>(m.Data, m.Data + 8), (std::vector<uint8_t>{4, 3, 2, 1, 0, 0, 0, 0}));
 
-    spec.pattern = GeneratorPattern::Sine;
-    m = MakeGeneratedFrame(spec, 0, 0.5, rng);  // a quarter of the 2 s period: the peak
+    setup.pattern = GeneratorPattern::Sine;
+    m = MakeGeneratedFrame(setup, 0, 0.5, rng);  // a quarter of the 2 s period: the peak
     EXPECT_EQ(m.DataLen, 2);
     int16_t s16 = 0;
     std::memcpy(&s16, m.Data, 2);
     EXPECT_EQ(s16, 1000);
-    m = MakeGeneratedFrame(spec, 0, 1.5, rng);
+    m = MakeGeneratedFrame(setup, 0, 1.5, rng);
     std::memcpy(&s16, m.Data, 2);
     EXPECT_EQ(s16, -1000);
     EXPECT_EQ(m.Data[2], 0);
 
-    spec.pattern = GeneratorPattern::Float;
-    m = MakeGeneratedFrame(spec, 0, 0.5, rng);
+    setup.pattern = GeneratorPattern::Float;
+    m = MakeGeneratedFrame(setup, 0, 0.5, rng);
     EXPECT_EQ(m.DataLen, 4);
     float f = 0;
     std::memcpy(&f, m.Data, 4);
     EXPECT_FLOAT_EQ(f, 1000.0f);
-    m = MakeGeneratedFrame(spec, 0, 1.0 / 6.0, rng);  // sin(pi/6) = 0.5
+    m = MakeGeneratedFrame(setup, 0, 1.0 / 6.0, rng);  // sin(pi/6) = 0.5
     std::memcpy(&f, m.Data, 4);
     EXPECT_NEAR(f, 500.0f, 0.01f);
 
-    spec.pattern = GeneratorPattern::Random;
+    setup.pattern = GeneratorPattern::Random;
     std::mt19937_64 a(42), b(42);
-    const CanMessage ra = MakeGeneratedFrame(spec, 0, 0, a);
-    const CanMessage rb = MakeGeneratedFrame(spec, 0, 0, b);
+    const CanMessage ra = MakeGeneratedFrame(setup, 0, 0, a);
+    const CanMessage rb = MakeGeneratedFrame(setup, 0, 0, b);
     EXPECT_EQ(ra.DataLen, 8);
     EXPECT_EQ(std::memcmp(&ra, &rb, sizeof ra), 0);  // the same seed gives the same bytes
-    const CanMessage rc = MakeGeneratedFrame(spec, 1, 0, a);
+    const CanMessage rc = MakeGeneratedFrame(setup, 1, 0, a);
     EXPECT_NE(std::memcmp(ra.Data, rc.Data, 8), 0);
 }
 
