@@ -44,12 +44,12 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     pageLayout->setSpacing(0);
     impl_->header = new TraceHeader(page);
     impl_->view = new TraceView(impl_->trace, page);
-    const TraceView* view = impl_->view;
-    impl_->header->FitTo(view->CourierNew() && view->CharWidth() == 7, view->CharWidth(), view->TextMargin());
+    FitHeader();
     pageLayout->addWidget(impl_->header);
     pageLayout->addWidget(impl_->view);
     impl_->pageControl->addTab(page, QStringLiteral("文本显示"));
 
+    connect(impl_->view, &TraceView::StyleChanged, this, &RxArea::FitHeader);
     connect(impl_->view, &TraceView::HorizontalOffsetChanged, impl_->header, &QHeaderView::setOffset);
     connect(impl_->view, &TraceView::CopyTruncated, this, [this](uint64_t copied, uint64_t selected) {
         impl_->prompter.Message(QStringLiteral("警告"),
@@ -59,6 +59,13 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
 }
 
 RxArea::~RxArea() = default;
+
+void RxArea::FitHeader() {
+    // The text starts after the view's frame and the text margin; the header starts at the edge.
+    const TraceView* view = impl_->view;
+    impl_->header->FitTo(view->CourierNew() && view->CharWidth() == 7, view->CharWidth(),
+                         view->frameWidth() + view->TextMargin());
+}
 
 void RxArea::RxPackageTimerTimer() {
     const RxDrainer::TickResult result = impl_->drainer.Tick();

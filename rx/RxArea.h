@@ -54,6 +54,8 @@ public:
     const TraceStore& Trace() const;
 
 private:
+    void FitHeader();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

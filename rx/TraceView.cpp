@@ -144,6 +144,11 @@ void TraceView::ScrollBy(int64_t rows) {
     }
 }
 
+void TraceView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) emit StyleChanged();
+}
+
 void TraceView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     topRow_ = followEnd_ ? MaxTop() : std::min(topRow_, MaxTop());

@@ -73,10 +73,13 @@ public:
 signals:
     // The horizontal scroll position, for the header bar.
     void HorizontalOffsetChanged(int offset);
+    // The style changed (look and feel): the header bar fits itself again.
+    void StyleChanged();
     // Ctrl+C found more selected lines than the copy limit.
     void CopyTruncated(uint64_t copied, uint64_t selected);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

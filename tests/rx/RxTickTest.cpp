@@ -89,7 +89,9 @@ TEST_F(RxTick, LayoutAndNames) {
         // Each section starts over the first character of its column (text margin + columns).
         const int columns[] = {0, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 64};
         for (int i = 1; i < 12; ++i) {
-            EXPECT_EQ(header->sectionPosition(i), view->TextMargin() + columns[i] * view->CharWidth()) << i;
+            EXPECT_EQ(header->sectionPosition(i),
+                      view->frameWidth() + view->TextMargin() + columns[i] * view->CharWidth())
+                << i;
         }
     }
 }
