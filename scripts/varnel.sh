@@ -3,7 +3,7 @@
 #   scripts/varnel.sh run     install what is missing, build, start Varnel
 #   scripts/varnel.sh test    install what is missing, build with warnings as errors, run every test:
 #                             CTest, then the tests under AddressSanitizer + UndefinedBehaviorSanitizer,
-#                             the threaded link tests under ThreadSanitizer, a libFuzzer run of the
+#                             the Qt-free link and tools tests under ThreadSanitizer, a libFuzzer run of the
 #                             package parser and the formatting check
 #   scripts/varnel.sh build   install and build only
 #   scripts/varnel.sh bench   install, build optimised, run every benchmark
@@ -74,11 +74,11 @@ run_tests() {
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ROOT/build-asan" -j "$JOBS" --output-on-failure --timeout 600
 
-  log "ThreadSanitizer: threaded link tests"
+  log "ThreadSanitizer: link and tools tests (Qt is not built for it)"
   configure_build "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_WERROR=ON -DVARNEL_LINK_ONLY=ON \
     -DVARNEL_BENCH=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600 -R 'link'
+    ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600
 
   log "libFuzzer: package parser for ${FUZZ_SECONDS}s"
   configure_build "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_LINK_ONLY=ON -DVARNEL_BENCH=OFF \
