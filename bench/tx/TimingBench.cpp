@@ -1,0 +1,161 @@
+// R6: send timing under load. A timed send over rows with delays runs from a real 1 ms
+// PreciseTimer with the catch-up rule; every package is timed as it arrives on the far side of
+// a pseudo-terminal, while a second thread floods the receive path (the link's reader thread
+// parses, the hand-over queue is drained every millisecond). Prints the spacing error of each
+// frame against the gap the delay and interval rules give it.
+//
+//   bench_tx_timing [frames=10000]
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "BenchPty.h"
+#include "FrameCodec.h"
+#include "Prompter.h"
+#include "RxHandOver.h"
+#include "SendEngine.h"
+#include "TxGridModel.h"
+
+namespace {
+const int kDelays[] = {1, 2, 1, 3, 1, 2, 5, 1, 4, 2};
+constexpr int kRowCount = int(std::size(kDelays));
+constexpr int kInterval = 5;
+
+// The gap the rules give between the frame of row `prev` and the next one, of row `row`.
+int IntendedGapMs(int prev, int row) {
+    if (row == prev + 1) return kDelays[row];
+    // Last row -> first row: the pause counts the interval down, one tick reloads it, and the
+    // next pass counts the first row's delay from its first tick.
+    return kInterval + 2 + kDelays[row];
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const size_t frames = argc > 1 ? size_t(std::strtoul(argv[1], nullptr, 10)) : 10000;
+
+    BenchPty pty;
+    RT_CAN can;
+    RxHandOver rx;
+    rx.Attach(can);
+    if (!pty.ok() || !can.Open(pty.path(), 921600)) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    PackageClock line(pty.master());
+
+    // The flood: adapter frames written into the receive path as fast as it takes them.
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> flooded{0};
+    std::thread flood([&] {
+        std::vector<uint8_t> burst;
+        for (uint32_t i = 0; i < 256; ++i) {
+            CanMessage m{};
+            m.MsgID = 0x100 + i;
+            m.DataLen = 8;
+            for (int b = 0; b < 8; ++b)
+                m.Data[b] = uint8_t(i + b);
+            uint8_t out[MaxEncodedLength(sizeof m)];
+            const size_t n = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, out);
+            burst.insert(burst.end(), out, out + n);
+        }
+        while (!stop) {
+            size_t done = 0;
+            while (done < burst.size() && !stop) {
+                const ssize_t n = write(pty.master(), burst.data() + done, burst.size() - done);
+                if (n > 0) {
+                    done += size_t(n);
+                } else {
+                    pollfd p{pty.master(), POLLOUT, 0};
+                    poll(&p, 1, 5);
+                }
+            }
+            flooded += 256;
+        }
+    });
+
+    // The user-interface thread drains the hand-over queue every millisecond, as the receive
+    // timer does.
+    uint64_t drained = 0;
+    std::vector<CanMessage> taken;
+    QTimer rxTimer;
+    rxTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&rxTimer, &QTimer::timeout, [&] {
+        drained += rx.TakeAll(taken);
+        taken.clear();
+    });
+    rxTimer.start(1);
+
+    TxGridModel grid(BasicTxColumns());
+    std::vector<StoredTxRecord> rows;
+    for (int i = 0; i < kRowCount; ++i) {
+        StoredTxRecord r;
+        r.Checked = QStringLiteral("1");
+        r.MsgID = QString::number(i, 16);
+        r.DataLen = QStringLiteral("8");
+        r.Format = QStringLiteral("扩展帧");
+        r.Type = QStringLiteral("数据帧");
+        r.TxInterval = QString::number(kDelays[i]);
+        rows.push_back(r);
+    }
+    grid.LoadRows(rows);
+    RtCanSender sender(can);
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    PlainSendBox box;
+    box.autoSend = true;
+    box.interval = QString::number(kInterval);
+    QTimer sendTimer;
+    SendEngine engine(sender, pending, prompter);
+    SendControl& sc = engine.RegisterBasicSendControl(nullptr, &box, &sendTimer, &grid);
+    engine.cxCheckBoxAutoSendDefaultClick(sc);
+
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (line.Count() > frames) app.quit();
+    });
+    done.start(20);
+    QTimer::singleShot(std::chrono::minutes(3), &app, [&] { app.quit(); });
+    app.exec();
+
+    sendTimer.stop();
+    stop = true;
+    flood.join();
+    can.Close();
+
+    const std::vector<PackageClock::Arrival> arrivals = line.Take();
+    std::vector<double> errors;
+    for (size_t i = 1; i < arrivals.size() && errors.size() < frames; ++i) {
+        const int prev = int(arrivals[i - 1].id), row = int(arrivals[i].id);
+        const double gap =
+            std::chrono::duration<double, std::milli>(arrivals[i].at - arrivals[i - 1].at).count();
+        errors.push_back(std::abs(gap - IntendedGapMs(prev, row)));
+    }
+    if (errors.empty()) {
+        std::fprintf(stderr, "no frames arrived\n");
+        return 1;
+    }
+    std::sort(errors.begin(), errors.end());
+    auto at = [&](double q) {
+        return errors[std::min(errors.size() - 1, size_t(q * double(errors.size())))];
+    };
+    double sum = 0;
+    for (double e : errors)
+        sum += e;
+    std::printf("frames measured        %zu\n", errors.size());
+    std::printf("received under load    %llu frames drained (%llu flooded)\n", (unsigned long long)drained,
+                (unsigned long long)flooded.load());
+    std::printf("spacing error median   %.3f ms\n", at(0.5));
+    std::printf("spacing error p99      %.3f ms\n", at(0.99));
+    std::printf("spacing error max      %.3f ms\n", errors.back());
+    std::printf("spacing error mean     %.3f ms\n", sum / double(errors.size()));
+    std::printf("target                 median < 1 ms, p99 < 5 ms: %s\n",
+                at(0.5) < 1.0 && at(0.99) < 5.0 ? "met" : "NOT met");
+    return 0;
+}
