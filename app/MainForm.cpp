@@ -164,6 +164,8 @@ void TMainForm::FormClose() {
     closed_ = true;
     statusUpdateTimer_->stop();
     rxPackageTimer_->stop();
+    // The settings dialog must not store anything once the database is closed.
+    if (commSettingDlg_) commSettingDlg_->reject();
     // An edit still open in a grid is stored before the database goes away.
     if (txArea_ && db_ && db_->IsOpen())
         Guarded(QStringLiteral("保存正在编辑的数据失败"), [this] { txArea_->CommitOpenEditors(); });

@@ -184,16 +184,30 @@ TEST_F(MainFormTest, TextDisplaySwitchFlipsTheTickThePictureAndTheReceiveArea) {
     EXPECT_EQ(tool->icon().cacheKey(), form->TextDisplayIcon(true).cacheKey());
 }
 
-TEST_F(MainFormTest, ExitClosesTheWindowTheDatabaseAndTheLink) {
+TEST_F(MainFormTest, ExitClosesTheWindowTheSettingsDialogTheDatabaseAndTheLink) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    StorePort(QString::fromStdString(pty.SlavePath()), 115200);
     auto form = MakeForm();
     ASSERT_TRUE(form);
     form->show();
     ASSERT_TRUE(form->isVisible());
+    form->OpenPortClick();
+    ASSERT_TRUE(form->CanLink().IsOpen());
+    Action(*form, "ToolClosePort")->trigger();
+    Action(*form, "ToolPortSettings")->trigger();
+    ASSERT_TRUE(form->CommSettingDlg().isVisible());
+    form->OpenPortClick();
+    ASSERT_TRUE(form->CanLink().IsOpen());
+
     Action(*form, "MenuExit")->trigger();
     EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->CommSettingDlg().isVisible());
     EXPECT_FALSE(form->Database()->IsOpen());
+    EXPECT_FALSE(form->CanLink().IsOpen());
     EXPECT_FALSE(form->StatusUpdateTimer()->isActive());
     EXPECT_FALSE(form->RxPackageTimer()->isActive());
+    EXPECT_TRUE(prompter.shown.empty());
     // The database is free again: another window can start on it.
     auto next = MakeForm();
     EXPECT_TRUE(next);
