@@ -53,7 +53,7 @@ public:
 
     void Clear();
 
-    // Records currently in memory, and bytes of them (what the memory window costs).
+    // Records currently in memory (what the memory window costs, 16 bytes each).
     uint64_t MemoryRecords() const;
     // Records currently in the scratch file.
     uint64_t ScratchRecords() const { return memFirstChunk_ * limits_.chunkRecords - first_; }
