@@ -26,14 +26,17 @@ bool RxHandOver::TakeOne(CanMessage& out) {
 }
 
 size_t RxHandOver::TakeAll(std::vector<CanMessage>& out) {
-    std::deque<CanMessage> taken;
     {
         // Only the swap happens under the lock, so the reader thread is never held up by a copy.
         std::lock_guard<std::mutex> lock(RxQueueLock);
-        taken.swap(RxQueue);
+        if (RxQueue.empty()) return 0;
+        taken_.swap(RxQueue);
     }
-    out.insert(out.end(), taken.begin(), taken.end());
-    return taken.size();
+    out.insert(out.end(), taken_.begin(), taken_.end());
+    const size_t n = taken_.size();
+    // The emptied queue is kept for the next swap, so an idle tick allocates nothing.
+    taken_.clear();
+    return n;
 }
 
 size_t RxHandOver::Size() {

@@ -28,4 +28,8 @@ struct RxHandOver {
     // gives how many were moved.
     size_t TakeAll(std::vector<CanMessage>& out);
     size_t Size();
+
+private:
+    // User-interface thread only: the queue swapped out by TakeAll.
+    std::deque<CanMessage> taken_;
 };
