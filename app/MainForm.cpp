@@ -405,7 +405,9 @@ void TMainForm::BuildStatusBar() {
     auto panel = [bar](const char* name, int width, int stretch) {
         auto* label = new QLabel(bar);
         label->setObjectName(QLatin1String(name));
-        if (width > 0) label->setFixedWidth(width);
+        // The panels keep their designed widths and grow when a device path or a large counter
+        // needs more room, so nothing the user must read is cut off.
+        if (width > 0) label->setMinimumWidth(width);
         bar->addWidget(label, stretch);
         return label;
     };

@@ -12,8 +12,9 @@
 namespace {
 
 // Generated and timed frames are dropped beyond this backlog: an adapter with nobody reading
-// its port loses bus traffic rather than storing it without limit.
-constexpr size_t kSoftBacklog = 64 * 1024;
+// its port loses bus traffic rather than storing it, so a program that opens the port late
+// sees current frames, not a stale backlog.
+constexpr size_t kSoftBacklog = 8 * 1024;
 // Beyond this backlog the engine stops reading what the program sends, so answers to a program
 // that writes without reading cannot grow without limit either.
 constexpr size_t kHardBacklog = 1024 * 1024;
