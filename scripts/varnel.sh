@@ -39,11 +39,12 @@ install_missing() {
 configure_build() {  # dir, extra cmake arguments...
   local dir=$1; shift
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+  cmake --build "$dir" -j "$JOBS" ${TARGETS:+--target $TARGETS}
 }
 
 run_program() {
-  configure_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # Only what a user runs: the program and the two tools.
+  TARGETS="varnel varnel-cli varnel-adapter-sim" configure_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found (DISPLAY/WAYLAND_DISPLAY unset). Start Varnel from a desktop session," >&2
     echo "or run it headless: QT_QPA_PLATFORM=offscreen $ROOT/build/app/varnel" >&2
