@@ -1,5 +1,6 @@
 #include "CommSettingDlg.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,6 +37,12 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     portList_->setEditable(true);
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setGeometry(64, 10, 96, 24);
+    // Device paths are longer than the box: the list opens as wide as its longest entry, and the
+    // whole text is on the tool tip.
+    portList_->view()->setTextElideMode(Qt::ElideNone);
+    portList_->view()->setMinimumWidth(260);
+    connect(portList_, &QComboBox::currentTextChanged, portList_,
+            [this](const QString& text) { portList_->setToolTip(text); });
     refreshButton_ = new QPushButton(QStringLiteral("刷新"), this);
     refreshButton_->setObjectName(QStringLiteral("ButtonRefresh"));
     refreshButton_->setAutoDefault(false);
