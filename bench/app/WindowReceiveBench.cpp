@@ -4,16 +4,12 @@
 // thread and of the process, and the gaps of the event loop (seen by a 1 ms probe timer).
 //   QT_QPA_PLATFORM=offscreen bench_app_window [seconds, default 10] [frames/s, default 50000]
 
-#include <poll.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,45 +19,15 @@
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
 #include "FrameCodec.h"
+#include "LoopGaps.h"
 #include "MainForm.h"
 #include "Prompter.h"
-#include "PseudoTerminal.h"
+#include "PtyPair.h"
 #include "RtCan.h"
 #include "RxArea.h"
 
 namespace {
-
 using Clock = std::chrono::steady_clock;
-
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The link's reader keeps draining the pseudo-terminal, so a full buffer always empties again.
-bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, bytes + done, count - done);
-        if (n > 0) {
-            done += size_t(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
-        } else {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 10);
-        }
-    }
-    return done == count;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,10 +36,9 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const double rate = argc > 2 ? std::atof(argv[2]) : 50000.0;
 
-    PseudoTerminal pty;
-    std::string ptyError;
-    if (!pty.Open(ptyError)) {
-        std::fprintf(stderr, "pseudo-terminal: %s\n", ptyError.c_str());
+    PtyPair pty;
+    if (!pty.Ok()) {
+        std::fprintf(stderr, "pseudo-terminal: cannot open a pair\n");
         return 1;
     }
     QTemporaryDir folder;
@@ -119,23 +84,18 @@ int main(int argc, char** argv) {
                 const size_t n = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, one);
                 batch.insert(batch.end(), one, one + n);
             }
-            if (!batch.empty() && !WriteAll(pty.Master(), batch.data(), batch.size())) break;
+            // The link's reader keeps draining the line, so a full buffer always empties again.
+            if (!batch.empty() && !pty.WriteAll(batch)) break;
             written.store(sent, std::memory_order_relaxed);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
 
-    std::vector<double> gapsMs;
-    gapsMs.reserve(size_t(seconds * 1100));
-    Clock::time_point last = Clock::now();
+    LoopGaps gaps(size_t(seconds * 1100));
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        gapsMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    });
+    QObject::connect(&probe, &QTimer::timeout, [&] { gaps.Tick(); });
     const double uiCpu0 = CpuSeconds(RUSAGE_THREAD);
     const double cpu0 = CpuSeconds(RUSAGE_SELF);
     const Clock::time_point start = Clock::now();
@@ -172,7 +132,6 @@ int main(int argc, char** argv) {
     std::printf("  UI thread CPU      %.1f %% of one core (process %.1f %%)\n", 100 * uiCpu / wall,
                 100 * cpu / wall);
     std::printf("  event-loop gaps    p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n",
-                Percentile(gapsMs, 0.5), Percentile(gapsMs, 0.99),
-                gapsMs.empty() ? 0.0 : *std::max_element(gapsMs.begin(), gapsMs.end()), gapsMs.size());
+                gaps.PercentileMs(0.5), gaps.PercentileMs(0.99), gaps.MaxMs(), gaps.Count());
     return 0;
 }

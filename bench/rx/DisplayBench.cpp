@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopGaps.h"
 #include "Prompter.h"
 #include "RxArea.h"
 #include "RxHandOver.h"
@@ -25,12 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 class PaintCounter : public QObject {
 public:
@@ -58,17 +53,12 @@ int main(int argc, char** argv) {
     PaintCounter paints;
     area.View()->viewport()->installEventFilter(&paints);
 
-    std::vector<double> gaps;
-    gaps.reserve(static_cast<size_t>(seconds * 1100) + 16);
-    Clock::time_point lastTick{};
+    LoopGaps gaps(static_cast<size_t>(seconds * 1100) + 16);
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        if (lastTick != Clock::time_point{})
-            gaps.push_back(std::chrono::duration<double, std::milli>(now - lastTick).count());
-        lastTick = now;
+        gaps.Tick();
         area.RxPackageTimerTimer();
     });
 
@@ -119,10 +109,6 @@ int main(int argc, char** argv) {
     const double cpuUi = CpuSeconds(RUSAGE_THREAD) - cpuUi0;
     const uint64_t total = sent.load();
     const uint64_t held = area.LineCount() + area.DroppedLines();
-    std::sort(gaps.begin(), gaps.end());
-    auto pct = [&](double p) {
-        return gaps.empty() ? 0.0 : gaps[static_cast<size_t>(p * (gaps.size() - 1))];
-    };
 
     std::printf("R2 trace part: %.0f s at %.0f frames/s (wall %.1f s)\n", seconds, rate, wall);
     std::printf("  frames sent %llu, lines held %llu, dropped %llu, still queued %zu, lost %lld\n",
@@ -134,7 +120,8 @@ int main(int argc, char** argv) {
     std::printf(
         "  ticks %zu (%.0f/s); gaps between ticks: p50 %.2f ms, p99 %.2f ms, max %.2f ms "
         "(targets p99 <= 16, max <= 50)\n",
-        gaps.size() + 1, (gaps.size() + 1) / wall, pct(0.5), pct(0.99), gaps.empty() ? 0.0 : gaps.back());
+        gaps.Count() + 1, (gaps.Count() + 1) / wall, gaps.PercentileMs(0.5), gaps.PercentileMs(0.99),
+        gaps.MaxMs());
     std::printf("  repaints of the text display: %llu (%.1f/s; coalesced to <= 30/s)\n",
                 static_cast<unsigned long long>(paints.paints), paints.paints / wall);
 

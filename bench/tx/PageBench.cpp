@@ -7,10 +7,13 @@
 #include <QTimer>
 #include <thread>
 
-#include "BenchPty.h"
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
+#include "PackageClock.h"
+#include "PlainSendBox.h"
 #include "Prompter.h"
+#include "PtyPair.h"
+#include "RtCanSender.h"
 #include "SendEngine.h"
 #include "TxGridModel.h"
 #include "TxPageStore.h"
@@ -74,13 +77,13 @@ void BM_OneTickBurst(benchmark::State& state) {
 }
 
 void BM_OneTickBurstOnPty(benchmark::State& state) {
-    BenchPty pty;
+    PtyPair pty;
     RT_CAN can;
-    if (!pty.ok() || !can.Open(pty.path(), 921600)) {
+    if (!pty.Ok() || !can.Open(pty.SlavePath(), 921600)) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    PackageClock line(pty.master());
+    PackageClock line(pty.Master());
     RtCanSender sender(can);
     RunBurst(state, sender, [&] {
         // Let the far side read what is still in flight.

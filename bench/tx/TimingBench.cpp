@@ -5,21 +5,20 @@
 // frame against the gap the delay and interval rules give it.
 //
 //   bench_tx_timing [frames=10000]
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 
-#include "BenchPty.h"
-#include "FrameCodec.h"
+#include "PackageClock.h"
+#include "PlainSendBox.h"
 #include "Prompter.h"
+#include "PtyPair.h"
+#include "RtCanSender.h"
 #include "RxHandOver.h"
 #include "SendEngine.h"
+#include "TestFrames.h"
 #include "TxGridModel.h"
 
 namespace {
@@ -40,15 +39,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const size_t frames = argc > 1 ? size_t(std::strtoul(argv[1], nullptr, 10)) : 10000;
 
-    BenchPty pty;
+    PtyPair pty;
     RT_CAN can;
     RxHandOver rx;
     rx.Attach(can);
-    if (!pty.ok() || !can.Open(pty.path(), 921600)) {
+    if (!pty.Ok() || !can.Open(pty.SlavePath(), 921600)) {
         std::fprintf(stderr, "cannot open a pseudo-terminal\n");
         return 1;
     }
-    PackageClock line(pty.master());
+    PackageClock line(pty.Master());
 
     // The flood: adapter frames written into the receive path as fast as it takes them.
     std::atomic<bool> stop{false};
@@ -56,28 +55,12 @@ int main(int argc, char** argv) {
     std::thread flood([&] {
         std::vector<uint8_t> burst;
         for (uint32_t i = 0; i < 256; ++i) {
-            CanMessage m{};
-            m.MsgID = 0x100 + i;
-            m.DataLen = 8;
-            for (int b = 0; b < 8; ++b)
-                m.Data[b] = uint8_t(i + b);
-            uint8_t out[MaxEncodedLength(sizeof m)];
-            const size_t n = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, out);
-            burst.insert(burst.end(), out, out + n);
+            const std::vector<uint8_t> package = EncodeRecord(SeededFrame(0x100 + i, uint8_t(i)));
+            burst.insert(burst.end(), package.begin(), package.end());
         }
-        while (!stop) {
-            size_t done = 0;
-            while (done < burst.size() && !stop) {
-                const ssize_t n = write(pty.master(), burst.data() + done, burst.size() - done);
-                if (n > 0) {
-                    done += size_t(n);
-                } else {
-                    pollfd p{pty.master(), POLLOUT, 0};
-                    poll(&p, 1, 5);
-                }
-            }
+        // The link's reader keeps taking bytes until it is closed after the flood stopped.
+        while (!stop && pty.WriteAll(burst))
             flooded += 256;
-        }
     });
 
     // The user-interface thread drains the hand-over queue every millisecond, as the receive

@@ -17,6 +17,7 @@
 #include "RtCan.h"
 #include "RxArea.h"
 #include "StatusLamp.h"
+#include "TestFrames.h"
 #include "TxArea.h"
 
 namespace {
@@ -254,7 +255,7 @@ TEST_F(MainFormTest, ClosingWhileFramesArriveEndsTheReaderBeforeTheQueueGoesAway
     std::thread writer([&] {
         for (uint32_t i = 0; !stop.load(); ++i) {
             // A full buffer after the port closed is waited out briefly, then the loop goes on.
-            pty.WriteFrame(PtyPair::DataFrame(i & 0x7FF, uint8_t(i)), 50);
+            pty.WriteFrame(SeededFrame(i & 0x7FF, uint8_t(i)), std::chrono::milliseconds(50));
         }
     });
     // The event loop runs the receive timer meanwhile.

@@ -14,6 +14,7 @@
 #include "RtCan.h"
 #include "RxArea.h"
 #include "RxHandOver.h"
+#include "TestFrames.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ TEST_F(PortCommandsTest, ReceivedFramesReachTheReceiveAreaInOrderAndOnlyDataFram
 
     // Remote frames are shown but answer nothing.
     form->PendingRemoteCount() = 5;
-    ASSERT_TRUE(pty.WriteFrame(PtyPair::RemoteFrame(0x100)));
-    ASSERT_TRUE(pty.WriteFrame(PtyPair::RemoteFrame(0x101)));
+    ASSERT_TRUE(pty.WriteFrame(RemoteFrame(0x100)));
+    ASSERT_TRUE(pty.WriteFrame(RemoteFrame(0x101)));
     ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetRxPackages() == 2; }));
     form->RxPackageTimerTimer();
     EXPECT_EQ(form->Rx().LineCount(), 2u);
@@ -129,7 +130,7 @@ TEST_F(PortCommandsTest, ReceivedFramesReachTheReceiveAreaInOrderAndOnlyDataFram
     // Data frames, with bytes that need escapes among them, arrive in order.
     const uint32_t ids[] = {0x1, 0x7FF, 0x1AA55A5, 0x123};
     for (uint32_t i = 0; i < std::size(ids); ++i) {
-        CanMessage m = PtyPair::DataFrame(ids[i], uint8_t(0xA5 + i * 0x10));
+        CanMessage m = SeededFrame(ids[i], uint8_t(0xA5 + i * 0x10));
         m.Format = ids[i] > 0x7FF ? 1 : 0;
         ASSERT_TRUE(pty.WriteFrame(m));
     }
@@ -146,7 +147,7 @@ TEST_F(PortCommandsTest, ReceivedFramesReachTheReceiveAreaInOrderAndOnlyDataFram
     }
 
     // The running event loop drains on its own; "清空文本" empties the display.
-    ASSERT_TRUE(pty.WriteFrame(PtyPair::DataFrame(0x55, 1)));
+    ASSERT_TRUE(pty.WriteFrame(SeededFrame(0x55, 1)));
     EXPECT_TRUE(WaitFor([&] { return form->Rx().LineCount() == 7; }, 5000, true));
     Action(*form, "ToolClearText")->trigger();
     EXPECT_EQ(form->Rx().LineCount(), 0u);

@@ -7,6 +7,7 @@
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "StatusLamp.h"
+#include "TestFrames.h"
 
 namespace {
 
@@ -80,13 +81,13 @@ protected:
     }
     void ReceiveData() {
         const uint64_t before = form->CanLink().GetRxPackages();
-        ASSERT_TRUE(pty.WriteFrame(PtyPair::DataFrame(0x10, 1)));
+        ASSERT_TRUE(pty.WriteFrame(SeededFrame(0x10, 1)));
         ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetRxPackages() == before + 1; }));
         form->RxPackageTimerTimer();
     }
     void ReceiveSpoiled() {
         const uint64_t before = form->CanLink().GetLostPackages();
-        ASSERT_TRUE(pty.WriteSpoiledFrame(PtyPair::DataFrame(0x10, 1)));
+        ASSERT_TRUE(pty.WriteSpoiledFrame(SeededFrame(0x10, 1)));
         ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetLostPackages() == before + 1; }));
     }
 

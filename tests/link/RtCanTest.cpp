@@ -2,22 +2,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "RxHandOver.h"
+#include "TestFrames.h"
+#include "WaitUntil.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
-
-bool SameRecord(const CanMessage& a, const CanMessage& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 Bytes RecordBytes(const CanMessage& m) {
     const auto* p = reinterpret_cast<const uint8_t*>(&m);
@@ -26,9 +23,9 @@ Bytes RecordBytes(const CanMessage& m) {
 
 TEST(RxHandOver, QueuesCanRecordsInOrder) {
     RxHandOver handOver;
-    const CanMessage a = MakeRecord(0x100, 1);
-    const CanMessage b = MakeRecord(0x200, 2, 1, 1);
-    const CanMessage c = MakeRecord(0x300, 3);
+    const CanMessage a = SeededFrame(0x100, 1);
+    const CanMessage b = SeededFrame(0x200, 2, 1, 1);
+    const CanMessage c = SeededFrame(0x300, 3);
     RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&a), 16);
     RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 15);  // not a record
     RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 16);
@@ -38,7 +35,7 @@ TEST(RxHandOver, QueuesCanRecordsInOrder) {
     CanMessage out{};
     ASSERT_TRUE(handOver.TakeOne(out));
     EXPECT_TRUE(SameRecord(out, a));
-    std::vector<CanMessage> rest = {MakeRecord(0x1, 9)};
+    std::vector<CanMessage> rest = {SeededFrame(0x1, 9)};
     EXPECT_EQ(handOver.TakeAll(rest), 2u);
     ASSERT_EQ(rest.size(), 3u);  // appended after what was there
     EXPECT_TRUE(SameRecord(rest[1], b));
@@ -54,15 +51,15 @@ struct RtCanOnPty : ::testing::Test {
     RxHandOver handOver;
 
     void SetUp() override {
-        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(pty.Ok());
         handOver.Attach(link);
-        ASSERT_TRUE(link.Open(pty.path(), 921600)) << "errno " << link.LastError();
+        ASSERT_TRUE(link.Open(pty.SlavePath(), 921600)) << "errno " << link.LastError();
     }
 };
 
 TEST(RtCan, SendOnClosedLinkGivesNotSent) {
     RT_CAN link;
-    const CanMessage m = MakeRecord(0x123, 0);
+    const CanMessage m = SeededFrame(0x123, 0);
     EXPECT_EQ(link.Send(&m, RT_COM::kNoTimeLimit), kCanNotSent);
     EXPECT_EQ(link.Send(nullptr, RT_COM::kNoTimeLimit), kCanRefusedNull);
     EXPECT_EQ(link.GetTxBytes(), 0u);
@@ -94,9 +91,9 @@ TEST_F(RtCanOnPty, SendResultsAndBytesOnTheWire) {
 }
 
 TEST_F(RtCanOnPty, KeepsOnlyCanFramesOfOtherStations) {
-    CanMessage reply = MakeRecord(0x55, 0xA5);
+    CanMessage reply = SeededFrame(0x55, 0xA5);
     reply.ReplyFlag = kAdapterReplyFlag;
-    const CanMessage frame = MakeRecord(0x7FF, 0x10, 0, 1);
+    const CanMessage frame = SeededFrame(0x7FF, 0x10, 0, 1);
     Bytes stream;
     for (const Bytes& w : {EncodeRecord(reply), EncodeBytes(Bytes(15, 0x01)), EncodeBytes(Bytes(17, 0x02)),
                            EncodeRecord(frame)}) {
@@ -114,8 +111,8 @@ TEST_F(RtCanOnPty, KeepsOnlyCanFramesOfOtherStations) {
 }
 
 TEST_F(RtCanOnPty, FramesOfOneWriteQueueInWireOrder) {
-    const CanMessage frames[] = {MakeRecord(0x1, 0xAA), MakeRecord(0x18FF50E5, 0x55, 1, 0),
-                                 MakeRecord(0x3, 0xA5)};
+    const CanMessage frames[] = {SeededFrame(0x1, 0xAA), SeededFrame(0x18FF50E5, 0x55, 1, 0),
+                                 SeededFrame(0x3, 0xA5)};
     Bytes stream;
     for (const CanMessage& f : frames) {
         const Bytes w = EncodeRecord(f);
@@ -137,7 +134,7 @@ TEST_F(RtCanOnPty, ClearCountersWhileDataArrives) {
     std::atomic<int> written{0};
     std::thread adapter([&] {
         for (int i = 0; i < kFrames; ++i) {
-            pty.WriteAll(EncodeRecord(MakeRecord(static_cast<uint32_t>(i), static_cast<uint8_t>(i))));
+            pty.WriteFrame(SeededFrame(static_cast<uint32_t>(i), static_cast<uint8_t>(i)));
             written.fetch_add(1);
             if (i % 50 == 0) std::this_thread::sleep_for(1ms);
         }

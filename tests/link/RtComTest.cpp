@@ -16,6 +16,8 @@
 
 #include "PtyPair.h"
 #include "RtCom.h"
+#include "TestFrames.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -55,11 +57,11 @@ long long Millis(Clock::duration d) {
 
 TEST(RtCom, OpensPseudoTerminalAtAnyBaudRate) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     for (int32_t baud : {115200, 921600, 3000000, 9600, 12345}) {
         SCOPED_TRACE(baud);
         RT_COM link(4096, true);
-        EXPECT_TRUE(link.Open(pty.path(), baud)) << "errno " << link.LastError();
+        EXPECT_TRUE(link.Open(pty.SlavePath(), baud)) << "errno " << link.LastError();
         EXPECT_TRUE(link.IsOpen());
         EXPECT_EQ(link.BaudRate(), baud);
         link.Close();
@@ -69,7 +71,7 @@ TEST(RtCom, OpensPseudoTerminalAtAnyBaudRate) {
 
 TEST(RtCom, FailedOpensKeepTheSettingsAndTheError) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     char plain[] = "/tmp/varnel-plain-XXXXXX";
     const int plainFd = mkstemp(plain);
     ASSERT_GE(plainFd, 0);
@@ -83,8 +85,8 @@ TEST(RtCom, FailedOpensKeepTheSettingsAndTheError) {
         {"/dev/varnel-no-such-port", 115200, ENOENT},
         {"varnel-no-such-port", 115200, ENOENT},
         {"0", 115200, ENOENT},
-        {pty.path(), 0, EINVAL},
-        {pty.path(), -9600, EINVAL},
+        {pty.SlavePath(), 0, EINVAL},
+        {pty.SlavePath(), -9600, EINVAL},
         {plain, 115200, ENOTTY},
     };
     for (const Case& c : cases) {
@@ -99,16 +101,16 @@ TEST(RtCom, FailedOpensKeepTheSettingsAndTheError) {
     unlink(plain);
     // A failed open leaves the port free for the next owner.
     RT_COM link(4096, true);
-    EXPECT_TRUE(link.Open(pty.path(), 115200));
+    EXPECT_TRUE(link.Open(pty.SlavePath(), 115200));
 }
 
 TEST(RtCom, BusyPortIsRefused) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     RT_COM first(4096, true);
     RT_COM second(4096, true);
-    ASSERT_TRUE(first.Open(pty.path(), 115200));
-    EXPECT_FALSE(second.Open(pty.path(), 115200));
+    ASSERT_TRUE(first.Open(pty.SlavePath(), 115200));
+    EXPECT_FALSE(second.Open(pty.SlavePath(), 115200));
     EXPECT_EQ(second.LastError(), EBUSY);
     EXPECT_FALSE(second.IsOpen());
 
@@ -119,22 +121,22 @@ TEST(RtCom, BusyPortIsRefused) {
     EXPECT_EQ(pty.Read(3, 2s), Bytes({1, 2, 3}));
 
     first.Close();
-    EXPECT_TRUE(second.Open(pty.path(), 115200)) << "errno " << second.LastError();
+    EXPECT_TRUE(second.Open(pty.SlavePath(), 115200)) << "errno " << second.LastError();
 }
 
 TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     Received rx;
     RT_COM link(4096, true);
     link.SetPackageCallback(&Received::OnPackage, &rx);
-    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
 
     // A package split around the call still arrives whole: nothing was flushed or restarted.
     const Bytes frame = EncodeBytes({0x10, 0x20, 0x30, 0x40});
     pty.WriteAll(Bytes(frame.begin(), frame.begin() + 3));
     const auto start = Clock::now();
-    EXPECT_TRUE(link.Open(pty.path(), 115200));
+    EXPECT_TRUE(link.Open(pty.SlavePath(), 115200));
     const auto sameElapsed = Clock::now() - start;
     pty.WriteAll(Bytes(frame.begin() + 3, frame.end()));
     ASSERT_TRUE(WaitUntil([&] { return rx.PackageCount() == 1; }));
@@ -144,7 +146,7 @@ TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
 
     // Another baud rate reopens.
     const auto reopenStart = Clock::now();
-    EXPECT_TRUE(link.Open(pty.path(), 57600));
+    EXPECT_TRUE(link.Open(pty.SlavePath(), 57600));
     EXPECT_GE(Millis(Clock::now() - reopenStart), 110);
     EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(link.BaudRate(), 57600);
@@ -152,9 +154,9 @@ TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
 
 TEST(RtCom, CloseReturnsSoonWithoutData) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     RT_COM link(4096, true);
-    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     std::this_thread::sleep_for(50ms);
     auto start = Clock::now();
     link.Close();
@@ -168,7 +170,7 @@ TEST(RtCom, CloseReturnsSoonWithoutData) {
 
 TEST(RtCom, WritesSendsAndCounts) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     Received rx;
     RT_COM link(4096, true);
     link.SetPackageCallback(&Received::OnPackage, &rx);
@@ -181,7 +183,7 @@ TEST(RtCom, WritesSendsAndCounts) {
     EXPECT_EQ(link.GetTxBytes(), 0u);
     EXPECT_EQ(link.GetTxPackages(), 0u);
 
-    ASSERT_TRUE(link.Open(pty.path(), 921600));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 921600));
     EXPECT_EQ(link.Write(nullptr, 4, 100), 0u);
     EXPECT_EQ(link.SendPackage(nullptr, 4, 100), 0u);
     EXPECT_EQ(link.Write(payload.data(), 4, RT_COM::kNoTimeLimit), 4u);
@@ -236,12 +238,12 @@ TEST(RtCom, WritesSendsAndCounts) {
 
 TEST(RtCom, UnframedLinkHandsOverBytesOnly) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     Received rx;
     RT_COM link(16, false);
     link.SetPackageCallback(&Received::OnPackage, &rx);
     link.SetBytesCallback(&Received::OnBytes, &rx);
-    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     const Bytes wire = EncodeBytes({1, 2, 3});
     pty.WriteAll(wire);
     ASSERT_TRUE(WaitUntil([&] { return rx.ByteCount() == wire.size(); }));
@@ -254,9 +256,9 @@ TEST(RtCom, UnframedLinkHandsOverBytesOnly) {
 
 TEST(RtCom, PartialPackageIsNotASentPackage) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     RT_COM link(4096, true);
-    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     // Nobody reads the master side: the line fills up and a package gets stuck halfway.
     const Bytes payload(4000, 0x42);
     const uint64_t size = EncodeBytes(payload).size();
@@ -294,9 +296,9 @@ double ProcessCpuSeconds() {
 
 TEST(RtCom, UnpluggedAdapterDoesNotSpinTheReader) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     RT_COM link(4096, true);
-    ASSERT_TRUE(link.Open(pty.path(), 115200));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     pty.CloseMaster();
     ASSERT_TRUE(WaitUntil([&] { return link.LastError() != 0; }));
     EXPECT_EQ(link.LastError(), EIO);
@@ -328,20 +330,20 @@ int OpenCloseOpen(const std::string& path) {
 
 TEST(RtCom, OrdinaryUserCanReopenAtOnce) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Ok());
     if (geteuid() != 0) {
-        EXPECT_EQ(OpenCloseOpen(pty.path()), 0);
+        EXPECT_EQ(OpenCloseOpen(pty.SlavePath()), 0);
         return;
     }
     constexpr uid_t kNobody = 65534;
-    ASSERT_EQ(fchown(pty.slave(), kNobody, kNobody), 0);
-    ASSERT_EQ(fchmod(pty.slave(), 0600), 0);
+    ASSERT_EQ(fchown(pty.Slave(), kNobody, kNobody), 0);
+    ASSERT_EQ(fchmod(pty.Slave(), 0600), 0);
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        _exit(OpenCloseOpen(pty.path()));
+        _exit(OpenCloseOpen(pty.SlavePath()));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

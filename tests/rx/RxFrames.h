@@ -10,19 +10,7 @@
 #include "CanMessage.h"
 #include "FrameText.h"
 #include "RxHandOver.h"
-
-inline CanMessage MakeFrame(uint32_t id, uint8_t format = 0, uint8_t type = 0, uint8_t len = 8,
-                            std::initializer_list<uint8_t> data = {}) {
-    CanMessage m{};
-    m.MsgID = id;
-    size_t i = 0;
-    for (uint8_t d : data)
-        m.Data[i++] = d;
-    m.DataLen = len;
-    m.Format = format;
-    m.Type = type;
-    return m;
-}
+#include "TestFrames.h"
 
 // A numbered data frame: its number in the identifier and in D0..D3, so each record is unique.
 inline CanMessage Numbered(uint32_t n, uint8_t type = 0) {
@@ -36,8 +24,4 @@ inline void Receive(RxHandOver& handOver, const std::vector<CanMessage>& frames)
     for (const CanMessage& m : frames) {
         RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
     }
-}
-
-inline bool SameRecord(const CanMessage& a, const CanMessage& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TxPty.h"
+#include "PtyPair.h"
+#include "RtCanSender.h"
+#include "TestFrames.h"
 #include "TxUiSupport.h"
 
 namespace {
@@ -9,8 +11,8 @@ class TxEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(pty.ok());
-        ASSERT_TRUE(can.Open(pty.path(), 115200));
+        ASSERT_TRUE(pty.Ok());
+        ASSERT_TRUE(can.Open(pty.SlavePath(), 115200));
         rig = std::make_unique<AreaRig>(dir, sender);
         ASSERT_TRUE(rig->db && rig->view);
     }
@@ -30,18 +32,11 @@ protected:
             limitMs);
         return got;
     }
-    static CanMessage RowRecord(uint32_t id) {
-        CanMessage m{};
-        m.MsgID = id;
-        for (int i = 0; i < 8; ++i)
-            m.Data[i] = uint8_t(i + 1);
-        m.DataLen = 8;
-        m.Format = 1;
-        return m;
-    }
+    // The record of a row added by AddRow: extended, eight data bytes 01 02 .. 08.
+    static CanMessage RowRecord(uint32_t id) { return SeededFrame(id, 1, 1); }
 
     QTemporaryDir dir;
-    TxPty pty;
+    PtyPair pty;
     RT_CAN can;
     RtCanSender sender{can};
     std::unique_ptr<AreaRig> rig;
@@ -52,7 +47,7 @@ TEST_F(TxEndToEndTest, ATickedRowGoesOnTheWireExactly) {
     rig->AddRow("55", false);
     rig->area->SetPortOpen(true);
     QTest::mouseClick(rig->sendButton, Qt::LeftButton);
-    const std::vector<uint8_t> expected = ExpectedPackage(RowRecord(0x18FF50E5));
+    const std::vector<uint8_t> expected = EncodeRecord(RowRecord(0x18FF50E5));
     EXPECT_EQ(ReadWhileRunning(expected.size()), expected);
     QTest::qWait(20);
     EXPECT_TRUE(pty.Drain(std::chrono::milliseconds(20)).empty());
@@ -64,7 +59,7 @@ TEST_F(TxEndToEndTest, EnterInTheGridSendsLikeTheButton) {
     rig->view->setFocus();
     rig->view->setCurrentIndex(rig->model->index(0, 1));
     QTest::keyClick(rig->view, Qt::Key_Enter);
-    const std::vector<uint8_t> expected = ExpectedPackage(RowRecord(0xAA55));
+    const std::vector<uint8_t> expected = EncodeRecord(RowRecord(0xAA55));
     EXPECT_EQ(ReadWhileRunning(expected.size()), expected);
 }
 
@@ -73,7 +68,7 @@ TEST_F(TxEndToEndTest, AClosedLinkWritesNothingAndTheTimedSendGoesOn) {
     rig->area->SetPortOpen(true);
     rig->interval->setText("10");
     QTest::mouseClick(rig->autoSend, Qt::LeftButton);
-    const std::vector<uint8_t> one = ExpectedPackage(RowRecord(1));
+    const std::vector<uint8_t> one = EncodeRecord(RowRecord(1));
     ASSERT_EQ(ReadWhileRunning(one.size()), one);
 
     can.Close();
@@ -85,7 +80,7 @@ TEST_F(TxEndToEndTest, AClosedLinkWritesNothingAndTheTimedSendGoesOn) {
     EXPECT_TRUE(rig->timer->isActive());
 
     // Reopening lets the frames go out again without a click.
-    ASSERT_TRUE(can.Open(pty.path(), 115200));
+    ASSERT_TRUE(can.Open(pty.SlavePath(), 115200));
     rig->area->SetPortOpen(true);
     EXPECT_EQ(ReadWhileRunning(one.size()), one);
 }
