@@ -19,25 +19,25 @@ const TxColumnSpec* SpecOf(const QModelIndex& index) {
 }
 
 bool IsCheck(const QModelIndex& index) {
-    const TxColumnSpec* spec = SpecOf(index);
-    return spec && spec->kind == TxColumnKind::Check;
+    const TxColumnSpec* col = SpecOf(index);
+    return col && col->kind == TxColumnKind::Check;
 }
 }  // namespace
 
 QWidget* TxCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
-    const TxColumnSpec* spec = SpecOf(index);
-    if (!spec) return QStyledItemDelegate::createEditor(parent, option, index);
-    switch (spec->kind) {
+    const TxColumnSpec* col = SpecOf(index);
+    if (!col) return QStyledItemDelegate::createEditor(parent, option, index);
+    switch (col->kind) {
         case TxColumnKind::Mask: {
             auto* edit = new QLineEdit(parent);
             edit->setFrame(false);
-            edit->setValidator(new QRegularExpressionValidator(AnchoredMask(spec->mask), edit));
+            edit->setValidator(new QRegularExpressionValidator(AnchoredMask(col->mask), edit));
             return edit;
         }
         case TxColumnKind::Choice: {
             auto* box = new QComboBox(parent);
-            box->addItems(spec->choices);
+            box->addItems(col->choices);
             // A choice made from the list is committed at once, as a posted edit.
             connect(box, &QComboBox::activated, this,
                     [this, box] { emit const_cast<TxCellDelegate*>(this)->commitData(box); });

@@ -21,13 +21,13 @@ int TxGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TxGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount()) return {};
-    const TxColumnSpec& spec = columns_[size_t(index.column())];
-    if (spec.kind == TxColumnKind::DelayLeft) {
+    const TxColumnSpec& col = columns_[size_t(index.column())];
+    if (col.kind == TxColumnKind::DelayLeft) {
         if (role == Qt::DisplayRole || role == Qt::EditRole) return rows_[size_t(index.row())].delayLeft;
         return {};
     }
     const QString& text = rows_[size_t(index.row())].cells[size_t(index.column())];
-    if (spec.kind == TxColumnKind::Check) {
+    if (col.kind == TxColumnKind::Check) {
         if (role == Qt::CheckStateRole) return IsTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::EditRole) return text;
         return {};
@@ -37,12 +37,12 @@ QVariant TxGridModel::data(const QModelIndex& index, int role) const {
 }
 
 bool TxGridModel::Accepts(int column, const QString& text) const {
-    const TxColumnSpec& spec = columns_[size_t(column)];
-    switch (spec.kind) {
+    const TxColumnSpec& col = columns_[size_t(column)];
+    switch (col.kind) {
         case TxColumnKind::Mask:
-            return MaskAccepts(spec.mask, text);
+            return MaskAccepts(col.mask, text);
         case TxColumnKind::Choice:
-            return text.isEmpty() || spec.choices.contains(text);
+            return text.isEmpty() || col.choices.contains(text);
         case TxColumnKind::Check:
         case TxColumnKind::Text:
             return true;
@@ -103,8 +103,8 @@ QVariant TxGridModel::headerData(int section, Qt::Orientation orientation, int r
 TxGridModel::Row TxGridModel::NewRow() const {
     Row r;
     r.cells.reserve(columns_.size());
-    for (const TxColumnSpec& spec : columns_)
-        r.cells.push_back(spec.newRowText);
+    for (const TxColumnSpec& col : columns_)
+        r.cells.push_back(col.newRowText);
     return r;
 }
 
@@ -143,11 +143,11 @@ void TxGridModel::LoadRows(const std::vector<StoredTxRecord>& records) {
         Row r;
         r.cells.resize(columns_.size());
         for (size_t c = 0; c < columns_.size(); ++c) {
-            const TxColumnSpec& spec = columns_[c];
+            const TxColumnSpec& col = columns_[c];
             QString& cell = r.cells[c];
-            switch (spec.field) {
+            switch (col.field) {
                 case TxStoredField::None:
-                    if (spec.kind == TxColumnKind::RowId) cell = QString::number(rec.ID);
+                    if (col.kind == TxColumnKind::RowId) cell = QString::number(rec.ID);
                     break;
                 case TxStoredField::Checked:
                     cell = StoredText(rec.Checked);
@@ -159,7 +159,7 @@ void TxGridModel::LoadRows(const std::vector<StoredTxRecord>& records) {
                     cell = StoredText(rec.DataLen);
                     break;
                 case TxStoredField::Data:
-                    cell = StoredText(rec.Data[size_t(spec.dataIndex)]);
+                    cell = StoredText(rec.Data[size_t(col.dataIndex)]);
                     break;
                 case TxStoredField::Format:
                     cell = StoredText(rec.Format);
@@ -184,9 +184,9 @@ TxRecordTexts TxGridModel::RowTexts(int row) const {
     TxRecordTexts t;
     const Row& r = rows_[size_t(row)];
     for (size_t c = 0; c < columns_.size(); ++c) {
-        const TxColumnSpec& spec = columns_[c];
+        const TxColumnSpec& col = columns_[c];
         const QString& cell = r.cells[c];
-        switch (spec.field) {
+        switch (col.field) {
             case TxStoredField::None:
                 break;
             case TxStoredField::Checked:
@@ -199,7 +199,7 @@ TxRecordTexts TxGridModel::RowTexts(int row) const {
                 t.DataLen = cell;
                 break;
             case TxStoredField::Data:
-                t.Data[size_t(spec.dataIndex)] = cell;
+                t.Data[size_t(col.dataIndex)] = cell;
                 break;
             case TxStoredField::Format:
                 t.Format = cell;

@@ -21,9 +21,9 @@ TxGridPanel::TxGridPanel(const QString& gridName, TxGridModel& model, TxPageStor
     QHeaderView* header = view_->horizontalHeader();
     const auto& columns = model_.Columns();
     for (int c = 0; c < int(columns.size()); ++c) {
-        const TxColumnSpec& spec = columns[size_t(c)];
-        if (spec.width > 0) header->resizeSection(c, spec.width);
-        view_->setColumnHidden(c, spec.hidden);
+        const TxColumnSpec& col = columns[size_t(c)];
+        if (col.width > 0) header->resizeSection(c, col.width);
+        view_->setColumnHidden(c, col.hidden);
     }
     // Per-column minimum widths: a section dragged narrower springs back.
     connect(header, &QHeaderView::sectionResized, this, [this, header](int section, int, int size) {
