@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "SerialBaud.h"
 
@@ -97,14 +98,25 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
         ::close(fd);
         return false;
     }
-    if (ioctl(fd, TIOCEXCL) != 0) {
+    // flock excludes every other program that asks for the port the same way, and it ends with
+    // this process however that ends. A real device also gets the terminal's exclusive mode, which
+    // keeps out programs that do not take the lock and goes away with the device's last close.
+    // A pseudo-terminal does not get it: its other side (the simulator) keeps the pair open, so
+    // the mode would outlive a program that dies without Close and lock out everyone but root.
+    const bool pseudoTerminal = IsPseudoTerminal(fd);
+    const bool exclusive = !pseudoTerminal;
+    if (exclusive && ioctl(fd, TIOCEXCL) != 0) {
         lastError_.store(errno, std::memory_order_relaxed);
         ::close(fd);
         return false;
     }
     auto fail = [&](int error) {
         lastError_.store(error, std::memory_order_relaxed);
-        ioctl(fd, TIOCNXCL);
+        if (wakeFd_ >= 0) {
+            ::close(wakeFd_);
+            wakeFd_ = -1;
+        }
+        if (exclusive) ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;
     };
@@ -114,7 +126,7 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
     unsigned actual = 0;
     const int baudError = SetSerialBaud(fd, baudRate, actual);
     // A pseudo-terminal has no line to clock: whatever it makes of the rate is fine.
-    if (baudError != 0 && !IsPseudoTerminal(fd)) return fail(baudError);
+    if (baudError != 0 && !pseudoTerminal) return fail(baudError);
 
     std::this_thread::sleep_for(kSettlePause);
 
@@ -124,7 +136,14 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
 
     fd_ = fd;
     stopRequest_.store(false, std::memory_order_relaxed);
-    reader_ = std::thread([this] { ReaderLoop(); });
+    try {
+        reader_ = std::thread([this] { ReaderLoop(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process or thread limit): the link stays closed.
+        fd_ = -1;
+        return fail(EAGAIN);
+    }
+    exclusive_ = exclusive;
     open_.store(true, std::memory_order_release);
     return true;
 }
@@ -141,9 +160,10 @@ void RT_COM::Close() {
         wakeFd_ = -1;
     }
     if (fd_ >= 0) {
-        // On a pseudo-terminal the exclusive mode outlives the descriptor and would lock out the
-        // next open by anyone but root.
-        ioctl(fd_, TIOCNXCL);
+        // The exclusive mode belongs to the device, not to the descriptor: cleared here so that
+        // the next open does not depend on this being the device's last close.
+        if (exclusive_) ioctl(fd_, TIOCNXCL);
+        exclusive_ = false;
         ::close(fd_);
         fd_ = -1;
         std::this_thread::sleep_for(kSettlePause);
@@ -167,7 +187,8 @@ void RT_COM::ReaderLoop() {
     };
     auto readError = [&](int error) {
         deliver();
-        lastError_.store(error, std::memory_order_relaxed);
+        // Release: whoever reads this error also sees every frame handed over before it.
+        lastError_.store(error, std::memory_order_release);
         std::this_thread::sleep_for(kErrorPause);
     };
 
@@ -254,14 +275,20 @@ uint32_t RT_COM::SendPackage(const uint8_t* payload, uint32_t length, uint32_t t
     return written;
 }
 
-void RT_COM::SetPackageCallback(PackageCallback callback, void* user) {
+bool RT_COM::SetPackageCallback(PackageCallback callback, void* user) {
+    // The reader thread reads the pair without a lock: it may change only while no reader runs.
+    // Starting and joining the thread order these writes before and after its reads.
+    if (reader_.joinable()) return false;
     packageCallback_ = callback;
     packageUser_ = user;
+    return true;
 }
 
-void RT_COM::SetBytesCallback(BytesCallback callback, void* user) {
+bool RT_COM::SetBytesCallback(BytesCallback callback, void* user) {
+    if (reader_.joinable()) return false;
     bytesCallback_ = callback;
     bytesUser_ = user;
+    return true;
 }
 
 void RT_COM::ClearCounters() {

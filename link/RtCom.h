@@ -52,9 +52,10 @@ public:
     // Bytes written for the framed package; 0 when refused, closed, or not wholly written.
     uint32_t SendPackage(const uint8_t* payload, uint32_t length, uint32_t timeLimitMs);
 
-    // Register before Open; a later call replaces the callback (not while the port is open).
-    void SetPackageCallback(PackageCallback callback, void* user);
-    void SetBytesCallback(BytesCallback callback, void* user);
+    // Register before Open. While the port is open the reader thread calls the registered pair,
+    // so a change is refused then (false) and the old pair stays; once closed, a call replaces it.
+    bool SetPackageCallback(PackageCallback callback, void* user);
+    bool SetBytesCallback(BytesCallback callback, void* user);
 
     void ClearCounters();
     uint64_t GetRxBytes() const { return rxBytes_.load(std::memory_order_relaxed); }
@@ -63,8 +64,9 @@ public:
     uint64_t GetTxBytes() const { return txBytes_.load(std::memory_order_relaxed); }
     uint64_t GetLostPackages() const { return lostPackages_.load(std::memory_order_relaxed); }
 
-    // errno of the last failed call (0 when none).
-    int LastError() const { return lastError_.load(std::memory_order_relaxed); }
+    // errno of the last failed call (0 when none). A read error seen here comes after every
+    // package that the reader thread handed over before it.
+    int LastError() const { return lastError_.load(std::memory_order_acquire); }
     // The port and baud rate last asked for (kept even when the open failed).
     const std::string& PortName() const { return portName_; }
     int32_t BaudRate() const { return baudRate_; }
@@ -94,6 +96,8 @@ private:
     std::atomic<bool> stopRequest_{false};
     std::atomic<bool> open_{false};
     std::atomic<int> lastError_{0};
+    // The terminal's exclusive mode was set on fd_ (real devices only) and is cleared on Close.
+    bool exclusive_ = false;
     std::string portName_;
     int32_t baudRate_ = 0;
     bool framingEnabled_;

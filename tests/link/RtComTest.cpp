@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -328,27 +332,126 @@ int OpenCloseOpen(const std::string& path) {
     return 0;
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process and gives its exit status (-1 when it did not exit). Run as root,
+// the child becomes an ordinary user (nobody, who is given the pseudo-terminal), since root is
+// never kept out of a port and never held to process limits.
+int RunAsOrdinaryUser(const PtyPair& pty, const std::function<int()>& body) {
+    if (geteuid() == 0 && (fchown(pty.Slave(), kNobody, kNobody) != 0 || fchmod(pty.Slave(), 0600) != 0))
+        return -1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(2);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST(RtCom, OrdinaryUserCanReopenAtOnce) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    if (geteuid() != 0) {
-        EXPECT_EQ(OpenCloseOpen(pty.SlavePath()), 0);
-        return;
+    EXPECT_EQ(RunAsOrdinaryUser(pty, [&] { return OpenCloseOpen(pty.SlavePath()); }), 0)
+        << "1x: first open failed, 11x: reopen failed (x = errno)";
+}
+
+// A program killed or crashed while it holds the port never runs Close. The simulator keeps
+// the pseudo-terminal pair open, so nothing the dead program set on the port may lock out the
+// next program.
+TEST(RtCom, ProgramDyingWithThePortOpenLeavesItFree) {
+    enum class Death { ExitWithoutClose, Killed };
+    for (Death death : {Death::ExitWithoutClose, Death::Killed}) {
+        SCOPED_TRACE(death == Death::Killed ? "killed" : "exit without Close");
+        PtyPair pty;
+        ASSERT_TRUE(pty.Ok());
+        int opened[2];
+        ASSERT_EQ(pipe(opened), 0);
+        std::fflush(nullptr);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            close(opened[0]);
+            auto* link = new RT_COM(4096, true);  // never destroyed: nothing runs Close
+            const char ok = link->Open(pty.SlavePath(), 115200) ? 1 : 0;
+            if (write(opened[1], &ok, 1) != 1 || ok == 0) _exit(3);
+            if (death == Death::ExitWithoutClose) _exit(0);
+            for (;;)
+                pause();
+        }
+        close(opened[1]);
+        char ok = 0;
+        ASSERT_EQ(read(opened[0], &ok, 1), 1);
+        close(opened[0]);
+        ASSERT_EQ(ok, 1) << "the holder could not open the port";
+        if (death == Death::Killed) kill(holder, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+
+        EXPECT_EQ(RunAsOrdinaryUser(pty, [&] { return OpenCloseOpen(pty.SlavePath()); }), 0)
+            << "1x: first open failed, 11x: reopen failed (x = errno)";
     }
-    constexpr uid_t kNobody = 65534;
-    ASSERT_EQ(fchown(pty.Slave(), kNobody, kNobody), 0);
-    ASSERT_EQ(fchmod(pty.Slave(), 0600), 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-        _exit(OpenCloseOpen(pty.SlavePath()));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1x: first open failed, 11x: reopen failed (x = errno)";
+}
+
+// With no thread to be had, Open fails with EAGAIN and gives everything back: once threads can
+// be made again, the same port opens at once.
+TEST(RtCom, OpenWithoutAReaderThreadLeavesTheLinkClosed) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    constexpr int kLimitNotEnforced = 99;
+    const int result = RunAsOrdinaryUser(pty, [&] {
+        rlimit saved{};
+        if (getrlimit(RLIMIT_NPROC, &saved) != 0) return 4;
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return 5;
+        try {
+            std::thread probe([] {});
+            probe.join();
+            return kLimitNotEnforced;
+        } catch (const std::system_error&) {
+        }
+        RT_COM link(4096, true);
+        if (link.Open(pty.SlavePath(), 115200)) return 6;
+        if (link.LastError() != EAGAIN) return 7;
+        if (link.IsOpen()) return 8;
+        if (setrlimit(RLIMIT_NPROC, &saved) != 0) return 9;
+        if (!link.Open(pty.SlavePath(), 115200)) return 10 + link.LastError() % 100;
+        link.Close();
+        return 0;
+    });
+    if (result == kLimitNotEnforced) GTEST_SKIP() << "the process limit does not hold threads back here";
+    EXPECT_EQ(result, 0) << "6-8: the failed open went wrong, 1x: the reopen failed (x = errno)";
+}
+
+// The reader thread calls the registered pair without a lock, so it changes only while closed.
+TEST(RtCom, CallbacksChangeOnlyWhileClosed) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    Received first;
+    Received second;
+    RT_COM link(4096, true);
+    ASSERT_TRUE(link.SetPackageCallback(&Received::OnPackage, &first));
+    ASSERT_TRUE(link.SetBytesCallback(&Received::OnBytes, &first));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
+    EXPECT_FALSE(link.SetPackageCallback(&Received::OnPackage, &second));
+    EXPECT_FALSE(link.SetBytesCallback(&Received::OnBytes, &second));
+    const Bytes wire = EncodeBytes({1, 2, 3});
+    pty.WriteAll(wire);
+    ASSERT_TRUE(WaitUntil([&] { return first.PackageCount() == 1 && first.ByteCount() == wire.size(); }));
+
+    link.Close();
+    EXPECT_TRUE(link.SetPackageCallback(&Received::OnPackage, &second));
+    EXPECT_TRUE(link.SetBytesCallback(&Received::OnBytes, &second));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
+    pty.WriteAll(wire);
+    ASSERT_TRUE(WaitUntil([&] { return second.PackageCount() == 1 && second.ByteCount() == wire.size(); }));
+    EXPECT_EQ(first.PackageCount(), 1u);
+    EXPECT_EQ(first.ByteCount(), wire.size());
 }
 
 }  // namespace
