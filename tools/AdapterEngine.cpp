@@ -21,6 +21,8 @@ constexpr size_t kHardBacklog = 1024 * 1024;
 // A generator that fell this far behind (a stopped process, a suspended machine) skips ahead
 // instead of sending a burst.
 constexpr auto kMaxCatchUp = std::chrono::seconds(1);
+// Replayed frames handled in one pass at most (sent or dropped).
+constexpr size_t kMaxReplayPerCall = 1024;
 // The longest wait with nothing scheduled; stop requests wake the loop anyway.
 constexpr auto kIdleWait = std::chrono::milliseconds(500);
 constexpr uint32_t kFloodId = 0x100;
@@ -183,13 +185,20 @@ void AdapterEngine::Produce(Clock::time_point now) {
 void AdapterEngine::ProduceReplay(Clock::time_point now) {
     const std::vector<ReplayFrame>& log = config_.replay;
     const bool timed = config_.replaySpeed > 0;
-    const int64_t first = log.empty() ? 0 : log.front().micros;
-    while (!replayDone_) {
+    // At most a bounded number of frames per call, so Run gets back to its poll and its stop
+    // check even when a fast looped replay has more due than the line could ever take.
+    for (size_t handled = 0; !replayDone_ && handled < kMaxReplayPerCall; ++handled) {
+        if (stop_.load(std::memory_order_relaxed)) break;
         const ReplayFrame& f = log[replayPos_];
         if (timed) {
-            const auto offset = std::chrono::duration<double, std::micro>(
-                static_cast<double>(std::max<int64_t>(f.micros - first, 0)) / config_.replaySpeed);
-            if (replayCycleStart_ + std::chrono::duration_cast<Clock::duration>(offset) > now) break;
+            const Clock::time_point due = replayCycleStart_ + ReplayOffset(replayPos_);
+            if (due > now) break;
+            if (now - due > kMaxCatchUp) {
+                // Fell far behind (a replay faster than the machine, a stopped process): skip
+                // ahead as the generators do instead of trying to catch up for ever.
+                SkipReplay(now);
+                continue;
+            }
             if (Backlog() >= kSoftBacklog) {
                 framesDropped_.fetch_add(1);
             } else {
@@ -199,22 +208,57 @@ void AdapterEngine::ProduceReplay(Clock::time_point now) {
             if (Backlog() >= kSoftBacklog) break;
             Queue(f.message);
         }
-        if (++replayPos_ < log.size()) continue;
-        replayPos_ = 0;
-        if (!config_.replayLoop) {
-            replayDone_ = true;
-            break;
-        }
-        if (timed) {
-            // The next round starts one mean gap after the last frame, so a looped log keeps its
-            // rhythm; a one-frame log repeats every 100 ms.
-            const int64_t span = std::max<int64_t>(log.back().micros - first, 0);
-            const int64_t gap = log.size() > 1 ? span / static_cast<int64_t>(log.size() - 1) : 100000;
-            const auto cycle = std::chrono::duration<double, std::micro>(
-                static_cast<double>(span + std::max<int64_t>(gap, 1000)) / config_.replaySpeed);
-            replayCycleStart_ += std::chrono::duration_cast<Clock::duration>(cycle);
+        AdvanceReplay();
+    }
+}
+
+void AdapterEngine::AdvanceReplay() {
+    if (++replayPos_ < config_.replay.size()) return;
+    replayPos_ = 0;
+    if (!config_.replayLoop) {
+        replayDone_ = true;
+        return;
+    }
+    if (config_.replaySpeed > 0) replayCycleStart_ += ReplayCycle();
+}
+
+void AdapterEngine::SkipReplay(Clock::time_point now) {
+    uint64_t skipped = 0;
+    if (config_.replayLoop) {
+        const Clock::duration cycle = ReplayCycle();
+        if (now - replayCycleStart_ >= cycle) {
+            // Whole rounds lie in the past: the rest of this one and every later one that ended.
+            const auto rounds = static_cast<uint64_t>((now - replayCycleStart_) / cycle);
+            skipped += (config_.replay.size() - replayPos_) + (rounds - 1) * config_.replay.size();
+            replayCycleStart_ += cycle * static_cast<Clock::rep>(rounds);
+            replayPos_ = 0;
         }
     }
+    // Then the frames of the current round that are already past; the rest keeps its rhythm.
+    while (!replayDone_ && replayCycleStart_ + ReplayOffset(replayPos_) < now) {
+        ++skipped;
+        AdvanceReplay();
+    }
+    framesDropped_.fetch_add(skipped);
+}
+
+AdapterEngine::Clock::duration AdapterEngine::ReplayOffset(size_t pos) const {
+    const int64_t first = config_.replay.front().micros;
+    const auto offset = std::chrono::duration<double, std::micro>(
+        static_cast<double>(std::max<int64_t>(config_.replay[pos].micros - first, 0)) / config_.replaySpeed);
+    return std::chrono::duration_cast<Clock::duration>(offset);
+}
+
+AdapterEngine::Clock::duration AdapterEngine::ReplayCycle() const {
+    // The next round starts one mean gap after the last frame, so a looped log keeps its rhythm;
+    // a one-frame log repeats every 100 ms.
+    const std::vector<ReplayFrame>& log = config_.replay;
+    const int64_t span = std::max<int64_t>(log.back().micros - log.front().micros, 0);
+    const int64_t gap = log.size() > 1 ? span / static_cast<int64_t>(log.size() - 1) : 100000;
+    const auto cycle = std::chrono::duration<double, std::micro>(
+        static_cast<double>(span + std::max<int64_t>(gap, 1000)) / config_.replaySpeed);
+    // A round always takes some time, so rounds can be counted and skipped.
+    return std::max(std::chrono::duration_cast<Clock::duration>(cycle), Clock::duration(1));
 }
 
 void AdapterEngine::Queue(const CanMessage& m) {
@@ -294,13 +338,8 @@ AdapterEngine::Clock::time_point AdapterEngine::NextDeadline(Clock::time_point n
     Clock::time_point next = now + kIdleWait;
     for (const Clock::time_point& t : genNext_)
         next = std::min(next, t);
-    if (!replayDone_ && config_.replaySpeed > 0) {
-        const int64_t first = config_.replay.front().micros;
-        const auto offset = std::chrono::duration<double, std::micro>(
-            static_cast<double>(std::max<int64_t>(config_.replay[replayPos_].micros - first, 0)) /
-            config_.replaySpeed);
-        next = std::min(next, replayCycleStart_ + std::chrono::duration_cast<Clock::duration>(offset));
-    }
+    if (!replayDone_ && config_.replaySpeed > 0)
+        next = std::min(next, replayCycleStart_ + ReplayOffset(replayPos_));
     if (config_.baud > 0 && Backlog() > 0 && !writeBlocked_) {
         // Wait until the pacing allows the next byte, at least 1 ms.
         const double rate = static_cast<double>(config_.baud) / 10.0;

@@ -67,6 +67,13 @@ private:
 
     void Produce(Clock::time_point now);
     void ProduceReplay(Clock::time_point now);
+    // Moves to the next replayed frame, into the next round of a looped log.
+    void AdvanceReplay();
+    // Drops every replayed frame due before now, counting it as dropped.
+    void SkipReplay(Clock::time_point now);
+    // When frame pos falls due, from the start of its round; and the length of one round.
+    Clock::duration ReplayOffset(size_t pos) const;
+    Clock::duration ReplayCycle() const;
     void HandlePackage(const uint8_t* payload, uint32_t length);
     void Queue(const CanMessage& m);
     void AppendNoise();

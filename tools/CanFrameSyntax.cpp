@@ -128,7 +128,9 @@ CanFrameParse ParseCanFrame(std::string_view text, CanMessage& out, std::string&
 
 std::string FormatCanFrame(const CanMessage& m) {
     char text[64];
-    int n = std::snprintf(text, sizeof text, m.Format != 0 ? "%08X#" : "%03X#", m.MsgID);
+    // The record carries the identifier unchecked; candump writes only the identifier's bits.
+    const uint32_t id = m.Format != 0 ? m.MsgID & kCanExtendedIdMax : m.MsgID & kCanStandardIdMax;
+    int n = std::snprintf(text, sizeof text, m.Format != 0 ? "%08X#" : "%03X#", id);
     if (m.Type != 0) {
         text[n++] = 'R';
         if (m.DataLen >= 1 && m.DataLen <= 8) text[n++] = static_cast<char>('0' + m.DataLen);

@@ -30,6 +30,7 @@ bool ParseCanId(std::string_view text, uint32_t& id, uint8_t& format, std::strin
 CanFrameParse ParseCanFrame(std::string_view text, CanMessage& out, std::string& error,
                             bool recognizeErrorFrames = false);
 
-// The frame in candump's spelling: upper-case hex, 3 or 8 identifier digits by Format, data
+// The frame in candump's spelling: upper-case hex, 3 or 8 identifier digits by Format (the
+// identifier masked to 11 or 29 bits, as candump masks it), data
 // bytes up to DataLen (at most 8), a remote frame as R followed by its length when it is 1..8.
 std::string FormatCanFrame(const CanMessage& m);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -340,6 +342,42 @@ TEST_F(AdapterEngineTest, LoopedReplayAsFastAsTheLineTakes) {
     ASSERT_TRUE(reader.ReadPackages(300, 10s));
     for (size_t i = 0; i < 300; ++i)
         ASSERT_EQ(reader.packages[i].MsgID, 0x300u + i % 3);
+}
+
+// A looped replay far faster than any line: rounds fall due faster than the engine can handle
+// them. The engine skips ahead (counting what it skipped as dropped), keeps sending frames of
+// the log, and still stops when asked.
+TEST_F(AdapterEngineTest, FastLoopedReplaySkipsAheadAndStops) {
+    AdapterConfig config;
+    // A hundred frames a microsecond apart at the simulator's fastest speed: a round of the log
+    // falls due about every nanosecond.
+    for (int i = 0; i < 100; ++i)
+        config.replay.push_back({i, Frame(0x300 + i, 0, 0, 1, 0)});
+    config.replaySpeed = 1e6;
+    config.replayLoop = true;
+    RunningEngine sim(pty.Master(), config);
+    std::atomic<bool> ended{false};
+    std::thread runner([&] {
+        sim.engine.Run();
+        ended = true;
+    });
+    RawReader reader(pty.Slave());
+    reader.ReadPackages(SIZE_MAX, 1500ms);
+    sim.engine.RequestStop();
+    if (!WaitUntil([&] { return ended.load(); }, 10s)) {
+        // The engine thread cannot be joined or abandoned safely: end the test program here.
+        ADD_FAILURE() << "the replay never returned to its stop check";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    runner.join();
+    ASSERT_FALSE(reader.packages.empty());
+    for (const CanMessage& m : reader.packages) {
+        ASSERT_GE(m.MsgID, 0x300u);
+        ASSERT_LE(m.MsgID, 0x363u);
+    }
+    EXPECT_GT(sim.engine.Stats().framesDropped, reader.packages.size());
+    EXPECT_EQ(reader.lost.load(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CanFrameSyntax.h"
@@ -132,6 +133,22 @@ TEST(FrameSyntax, FormattingFollowsTheRecord) {
     m.Type = 1;
     m.DataLen = 9;
     EXPECT_EQ(FormatCanFrame(m), "00000012#R");
+
+    // The record does not check its identifier; the line keeps only the identifier's bits, so
+    // it always has 3 or 8 digits and reads back.
+    const std::pair<CanMessage, std::string> unchecked[] = {
+        {Make(0xFFFFF923, 0, 0, {0xAB}, 1), "123#AB"},
+        {Make(0x800, 0, 1, {}, 2), "000#R2"},
+        {Make(0xFFFFFFFF, 1, 0, {}, 0), "1FFFFFFF#"},
+        {Make(0x20000001, 1, 0, {}, 0), "00000001#"},
+    };
+    for (const auto& [record, text] : unchecked) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FormatCanFrame(record), text);
+        CanMessage again;
+        std::string error;
+        EXPECT_EQ(ParseCanFrame(FormatCanFrame(record), again, error), CanFrameParse::Ok) << error;
+    }
 }
 
 TEST(FrameSyntax, IdentifierAlone) {
