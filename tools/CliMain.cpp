@@ -4,23 +4,25 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CanFrameSyntax.h"
 #include "CandumpLog.h"
+#include "FrameCodec.h"
 #include "FrameText.h"
 #include "NumberParse.h"
 #include "RtCan.h"
-#include "RxHandOver.h"
 
 namespace {
 
@@ -33,8 +35,10 @@ constexpr const char* kUsage =
     "\n"
     "  ports             list the serial ports, one name per line\n"
     "  dump              print every CAN frame received, one line each, as Varnel's receive\n"
-    "                    display shows it; stop after COUNT frames, after SECONDS, on Ctrl-C or\n"
-    "                    when the port hangs up; then print rx_frames=N rx_bytes=N lost=N on stderr\n"
+    "                    display shows it; stop after COUNT frames, after SECONDS, on Ctrl-C\n"
+    "                    (SIGINT, SIGTERM, SIGHUP, SIGQUIT), when the port hangs up or when the\n"
+    "                    output is closed (dump ... | head -5); then print\n"
+    "                    rx_frames=N rx_bytes=N lost=N on stderr\n"
     "  send              send each FRAME in order, the whole list REPEAT times\n"
     "\n"
     "  PORT              a name from 'ports' (ttyUSB0), a device path (/dev/pts/4, a symlink),\n"
@@ -43,7 +47,8 @@ constexpr const char* kUsage =
     "  -n COUNT          dump: stop after COUNT frames (0: no limit)\n"
     "  --duration SECONDS  dump: stop after SECONDS (fractions allowed; 0: no limit)\n"
     "  -L                dump: print candump log lines, (seconds.micros) PORTNAME id#data,\n"
-    "                    which varnel-adapter-sim --replay plays back\n"
+    "                    which varnel-adapter-sim --replay plays back; each frame is stamped when\n"
+    "                    it arrives, PORTNAME is cut to 15 characters with blanks as '_'\n"
     "  -q                dump: print only the summary\n"
     "  -i MS             send: milliseconds between frames (default 0)\n"
     "  -r REPEAT         send: send the list REPEAT times (default 1; 0: until interrupted)\n"
@@ -53,8 +58,12 @@ constexpr const char* kUsage =
     "                    separated by '.'; <id>#R or <id>#R<len>: a remote frame of length 0-8.\n"
     "                    Examples: 123#DEADBEEF  18FF50E5#01.02.03  7FF#R8\n"
     "\n"
-    "Exit status: 0 done; 1 the port could not be opened, hung up, or a write failed;\n"
-    "2 a bad command line or FRAME (nothing has been sent).\n";
+    "A signal stops a send between writes (within 100 ms, whatever -w says).\n"
+    "\n"
+    "Exit status: 0 done, stopped by a signal, or the reader of dump's output went away;\n"
+    "1 the port could not be opened, hung up, a write to the port failed, or dump's output\n"
+    "could not be written for another reason (a full disk); 2 a bad command line or FRAME\n"
+    "(nothing has been sent).\n";
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -62,13 +71,15 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
+// Every way of being told to stop ends the work the same way: the link is closed and the
+// summary printed, which also gives the port back cleanly.
 void InstallSignals() {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a signal ends the current wait
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(sig, &sa, nullptr);
 }
 
 int UsageError(const std::string& what) {
@@ -170,8 +181,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
 }
 
 // The interface column of a candump line: the device's name under /dev without slashes
-// (ttyUSB0, pts4), otherwise the last part of the path (a symlink's name).
+// (ttyUSB0, pts4), otherwise the last part of the path (a symlink's name). Like a network
+// interface's name it holds no blanks (a blank would end the column) and at most 15 characters.
 std::string InterfaceName(const std::string& path) {
+    constexpr size_t kMaxInterfaceName = 15;
     std::string name;
     if (path.rfind("/dev/", 0) == 0) {
         for (char c : path.substr(5))
@@ -180,6 +193,9 @@ std::string InterfaceName(const std::string& path) {
         const size_t slash = path.find_last_of('/');
         name = slash == std::string::npos ? path : path.substr(slash + 1);
     }
+    for (char& c : name)
+        if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+    if (name.size() > kMaxInterfaceName) name.resize(kMaxInterfaceName);
     return name.empty() ? "port" : name;
 }
 
@@ -205,10 +221,43 @@ void ReportOpenFailure(const Options& o, const RT_CAN& link) {
 }
 
 int64_t WallMicros() {
-    struct timeval tv {};
-    gettimeofday(&tv, nullptr);
-    return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+// Received frames with the wall-clock time at which the reader thread got each one, so a log
+// keeps the spacing of the bus however late the main loop gets to print them.
+class StampedFrames {
+public:
+    struct Entry {
+        int64_t micros;
+        CanMessage message;
+    };
+
+    // The link's package callback, on the reader thread.
+    static void OnPackage(void* user, const uint8_t* payload, uint32_t length) {
+        if (length != sizeof(CanMessage)) return;
+        Entry e;
+        e.micros = WallMicros();
+        std::memcpy(&e.message, payload, sizeof e.message);
+        auto* self = static_cast<StampedFrames*>(user);
+        std::lock_guard<std::mutex> lock(self->lock_);
+        self->queue_.push_back(e);
+    }
+
+    // Main thread: replaces out (emptied first) with every frame received so far, in order.
+    // The swap hands the emptied vector back, so a steady stream allocates nothing.
+    void TakeAll(std::vector<Entry>& out) {
+        out.clear();
+        std::lock_guard<std::mutex> lock(lock_);
+        out.swap(queue_);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Entry> queue_;
+};
 
 int Ports() {
     for (const std::string& name : RT_COM::EnumComPorts())
@@ -217,9 +266,11 @@ int Ports() {
 }
 
 int Dump(const Options& o) {
+    // Declared before the link, so the link (and its reader thread, which calls into this) is
+    // gone before it, however Dump is left.
+    StampedFrames received;
     RT_CAN link;
-    RxHandOver handOver;
-    handOver.Attach(link);
+    link.SetPackageCallback(&StampedFrames::OnPackage, &received);
     InstallSignals();
     if (!link.Open(o.port, o.baud)) {
         ReportOpenFailure(o, link);
@@ -230,19 +281,17 @@ int Dump(const Options& o) {
     const auto duration = std::chrono::duration<double>(o.durationS);
     uint64_t shown = 0;
     int status = 0;
-    std::vector<CanMessage> batch;
+    std::vector<StampedFrames::Entry> batch;
     std::string text;
     bool done = false;
     while (!done) {
         // Read the error first: frames that arrived before a hang-up are still shown.
         const int error = link.LastError();
-        batch.clear();
-        handOver.TakeAll(batch);
+        received.TakeAll(batch);
         text.clear();
-        const int64_t now = o.logLines ? WallMicros() : 0;
-        for (const CanMessage& m : batch) {
+        for (const StampedFrames::Entry& e : batch) {
             if (!o.quiet) {
-                text += o.logLines ? FormatCandumpLine(now, iface, m) : FrameText(m);
+                text += o.logLines ? FormatCandumpLine(e.micros, iface, e.message) : FrameText(e.message);
                 text.push_back('\n');
             }
             if (o.count != 0 && ++shown == o.count) {
@@ -250,9 +299,17 @@ int Dump(const Options& o) {
                 break;
             }
         }
-        if (!text.empty()) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
+        if (!text.empty() &&
+            (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)) {
+            // Whoever read the output is gone (dump ... | head -5): that ends the dump like a
+            // count would. Any other failure to write it is an error.
+            const int writeError = errno;
+            if (writeError != EPIPE) {
+                std::fprintf(stderr, "varnel-cli: writing the frames failed: %s\n",
+                             std::strerror(writeError));
+                status = 1;
+            }
+            break;
         }
         if (done || g_stop) break;
         if (o.durationS > 0 && std::chrono::steady_clock::now() - start >= duration) break;
@@ -291,6 +348,30 @@ void AddMs(timespec& t, uint32_t ms) {
     }
 }
 
+enum class SendOutcome { Sent, Stopped, Failed };
+
+// Puts one frame's package on the line within waitMs, in writes of at most kWriteSliceMs each,
+// so that a stop request is seen soon even while the line takes nothing. written tells how much
+// of the package went out.
+SendOutcome SendFrame(RT_CAN& link, const CanMessage& m, uint32_t waitMs, size_t& written, size_t& size) {
+    constexpr uint32_t kWriteSliceMs = 100;
+    uint8_t package[MaxEncodedLength(sizeof(CanMessage))];
+    size = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, package);
+    written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto slice = static_cast<uint32_t>(std::clamp<long long>(left, 0, kWriteSliceMs));
+        written += link.Write(package + written, static_cast<uint32_t>(size - written), slice);
+        if (written == size) return SendOutcome::Sent;
+        // Write stops short only on an error or when its slice ran out (ETIMEDOUT).
+        if (link.LastError() != ETIMEDOUT) return SendOutcome::Failed;
+        if (g_stop) return SendOutcome::Stopped;
+        if (std::chrono::steady_clock::now() >= deadline) return SendOutcome::Failed;
+    }
+}
+
 int Send(const Options& o) {
     // Every frame is checked before the port is opened, so a bad list sends nothing.
     std::vector<CanMessage> frames;
@@ -318,7 +399,18 @@ int Send(const Options& o) {
                 if (!SleepUntil(next)) break;
             }
             first = false;
-            if (link.Send(&frames[i], o.waitMs) != kCanSent) {
+            size_t written = 0;
+            size_t size = 0;
+            const SendOutcome outcome = SendFrame(link, frames[i], o.waitMs, written, size);
+            if (outcome == SendOutcome::Stopped) {
+                if (written > 0)
+                    std::fprintf(
+                        stderr,
+                        "varnel-cli: stopped while sending %s: %zu of its %zu bytes are on the line\n",
+                        o.frames[i].c_str(), written, size);
+                break;
+            }
+            if (outcome == SendOutcome::Failed) {
                 const int error = link.LastError();
                 std::fprintf(stderr, "varnel-cli: %s: sending %s failed: %s\n", o.port.c_str(),
                              o.frames[i].c_str(),
@@ -336,6 +428,9 @@ int Send(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed output shows as a failed write (EPIPE), which Dump handles, instead of killing
+    // the program with the port still set up.
+    signal(SIGPIPE, SIG_IGN);
     Options o;
     const int parsed = ParseOptions(argc, argv, o);
     if (parsed == -1) return 0;

@@ -2,16 +2,20 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,6 +24,7 @@
 
 #include "AdapterEngine.h"
 #include "CandumpLog.h"
+#include "FrameCodec.h"
 #include "FrameText.h"
 #include "PseudoTerminal.h"
 #include "Subprocess.h"
@@ -123,6 +128,28 @@ private:
     int status_ = Subprocess::kTimedOut;
 };
 
+// Writes the packages of the frames on a non-blocking descriptor, waiting while the line is full.
+bool WriteFrames(int fd, const std::vector<CanMessage>& frames) {
+    std::vector<uint8_t> wire;
+    for (const CanMessage& m : frames) {
+        uint8_t package[MaxEncodedLength(sizeof m)];
+        const size_t n = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, package);
+        wire.insert(wire.end(), package, package + n);
+    }
+    size_t done = 0;
+    while (done < wire.size()) {
+        const ssize_t n = write(fd, wire.data() + done, wire.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd pfd{fd, POLLOUT, 0};
+        if (poll(&pfd, 1, 5000) <= 0) return false;
+    }
+    return true;
+}
+
 ToolResult Cli(std::vector<std::string> args) {
     args.insert(args.begin(), kCli);
     return RunTool(args);
@@ -208,7 +235,7 @@ TEST_F(ToolsEndToEnd, DumpEndsAfterItsDurationOrASignal) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
     EXPECT_TRUE(ReadSummary(timed.err).found) << timed.err;
 
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         Subprocess dump({kCli, "dump", sim.path()});
         std::string line;
@@ -485,6 +512,81 @@ TEST_F(ToolsEndToEnd, SimulatorRefusesBadArguments) {
     const ToolResult help = RunTool({kSim, "--help"}, 10s);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: varnel-adapter-sim"), std::string::npos);
+}
+
+TEST_F(ToolsEndToEnd, DumpStopsCleanlyWhenItsReaderGoesAway) {
+    // dump ... | head -5: once head has its lines, dump's next write fails; it stops, closes the
+    // port and prints its summary instead of dying of SIGPIPE with the port still set up.
+    Sim sim({"--gen", "123:1"});
+    ASSERT_FALSE(sim.path().empty());
+    const ToolResult r =
+        RunTool({"/bin/sh", "-c", "{ \"$0\" dump \"$1\" -L; echo \"cli_status=$?\" >&2; } | head -n 5", kCli,
+                 sim.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FrameTokens(r.out).size(), 5u) << r.out;
+    EXPECT_NE(r.err.find("cli_status=0"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadSummary(r.err).found) << r.err;
+}
+
+TEST_F(ToolsEndToEnd, SignalStopsAStalledSendAtOnce) {
+    // Nobody reads the adapter's side: the line fills up and the send waits for room.
+    PseudoTerminal pty;
+    std::string error;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    Subprocess send({kCli, "send", pty.SlavePath(), "-r", "0", "-w", "30000", "123#0102030405060708"});
+    std::this_thread::sleep_for(1s);
+    send.Signal(SIGINT);
+    const auto start = std::chrono::steady_clock::now();
+    // Without a look at the stop request between writes this would wait out all of -w.
+    EXPECT_EQ(send.Wait(20s), 0) << send.Stderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    int waiting = 0;
+    ASSERT_EQ(ioctl(pty.Master(), FIONREAD, &waiting), 0);
+    EXPECT_GT(waiting, 1000) << "the line never filled up";
+}
+
+TEST_F(ToolsEndToEnd, DumpLogLinesAreStampedOnArrivalAndReadLikeCandumps) {
+    // The port is opened through a link whose name needs mending for the interface column.
+    PseudoTerminal pty;
+    std::string error;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    const fs::path port = dir_ / "my adapter on the bench";
+    fs::create_symlink(pty.SlavePath(), port);
+    Subprocess dump({kCli, "dump", port.string(), "-L"});
+    // Until dump has opened the port its flush may discard what comes.
+    std::string line;
+    bool synced = false;
+    for (int i = 0; i < 200 && !synced; ++i) {
+        ASSERT_TRUE(WriteFrames(pty.Master(), {Frame(0x7AA, 0, 0, 0)}));
+        synced = dump.ReadLine(line, 50ms);
+    }
+    ASSERT_TRUE(synced) << dump.Stderr();
+
+    // Fill dump's output pipe while this test reads nothing, so dump's printing falls behind;
+    // then two frames half a second apart, with identifiers beyond their formats' bits.
+    ASSERT_TRUE(WriteFrames(pty.Master(), std::vector<CanMessage>(4000, Frame(0x100, 0, 0, 8, {1, 2, 3}))));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WriteFrames(pty.Master(), {Frame(0xFFFFF201, 0, 0, 1, {0xAA})}));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WriteFrames(pty.Master(), {Frame(0xE0000202, 1, 1, 2)}));
+
+    std::map<std::string, CandumpRecord> seen;
+    while (seen.size() < 2 && dump.ReadLine(line, 10s)) {
+        CandumpRecord r;
+        ASSERT_EQ(ParseCandumpLine(line, r, error), CanFrameParse::Ok) << line << ": " << error;
+        EXPECT_EQ(r.iface, "my_adapter_on_t") << line;
+        const std::string token = FormatCanFrame(r.message);
+        if (token != "100#0102030000000000" && token != "7AA#") seen[token] = r;
+    }
+    dump.Signal(SIGINT);
+    EXPECT_EQ(dump.Wait(10s), 0) << dump.Stderr();
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.count("201#AA"), 1u);
+    ASSERT_EQ(seen.count("00000202#R2"), 1u);
+    // Each frame keeps the time it came, not the time dump got round to printing it.
+    const int64_t gap = seen["00000202#R2"].micros - seen["201#AA"].micros;
+    EXPECT_GE(gap, 250000) << "stamps " << seen["201#AA"].micros << " and " << seen["00000202#R2"].micros;
+    EXPECT_LT(gap, 5000000);
 }
 
 }  // namespace
