@@ -86,7 +86,7 @@ run_tests() {
     -DVARNEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   local corpus
   corpus=$(mktemp -d)
-  "$ROOT/build-fuzz/fuzz/fuzz_parser" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+  UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_parser" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
     "$corpus" "$ROOT/fuzz/corpus" 2>&1 | tail -n 12
   rm -rf "$corpus"
 
