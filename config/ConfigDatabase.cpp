@@ -4,12 +4,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "ConfigFiles.h"
 #include "ConfigSchema.h"
@@ -24,6 +27,18 @@ namespace {
 const char* const kJournalMode = "PRAGMA journal_mode=WAL";
 const char* const kSynchronous = "PRAGMA synchronous=FULL";
 
+// SQLite's primary result codes, as the Qt driver reports them in QSqlError::nativeErrorCode().
+enum SqliteCode {
+    kSqlitePerm = 3,
+    kSqliteBusy = 5,
+    kSqliteLocked = 6,
+    kSqliteReadOnly = 8,
+    kSqliteIoErr = 10,
+    kSqliteCorrupt = 11,
+    kSqliteCantOpen = 14,
+    kSqliteNotADb = 26,
+};
+
 QString NewConnectionName() {
     static std::atomic<unsigned> counter{0};
     return QStringLiteral("varnel-config-%1").arg(++counter);
@@ -33,8 +48,65 @@ QString Quoted(const QString& path) {
     return QStringLiteral("“") + path + QStringLiteral("”");
 }
 
-QString Advice() {
-    return QStringLiteral("文件保持原样：请把它移走或改名后重新启动 Varnel，程序会新建默认的配置数据库。");
+// SQLite keeps part of the database in the -wal and -shm files beside it: a file moved away
+// without them loses its last changes, and one left behind is taken for the next file's.
+QString Companions(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name + QStringLiteral("-wal、") + name + QStringLiteral("-shm");
+}
+
+QString Advice(const QString& path) {
+    return QStringLiteral(
+               "文件保持原样：请把它连同旁边的 %1（如果有）一起移走或改名后重新启动 Varnel，"
+               "程序会新建默认的配置数据库。")
+        .arg(Companions(path));
+}
+
+QString InUseByVarnel(const QString& path) {
+    return QStringLiteral(
+               "配置数据库 %1 正被另一个 Varnel 使用：两个程序同时写会互相覆盖修改。"
+               "请先关闭另一个 Varnel，再启动本程序。")
+        .arg(Quoted(path));
+}
+
+int NativeCode(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;  // extended codes carry the primary one in the low byte
+}
+
+// What a statement that failed on the file means for the user, with advice that fits the
+// cause. otherwise (%1 the path, %2 the database's words) covers every other cause.
+QString FileFailure(const QString& path, const QSqlError& failure, const QString& otherwise) {
+    const QString why = failure.text();
+    switch (NativeCode(failure)) {
+        case kSqliteNotADb:
+            return QStringLiteral("配置数据库 %1 不是 SQLite 数据库（%2），不是 Varnel 的配置数据库。")
+                       .arg(Quoted(path), why) +
+                   Advice(path);
+        case kSqliteBusy:
+        case kSqliteLocked:
+            return QStringLiteral(
+                       "配置数据库 %1 正被另一个程序使用（%2）。文件保持原样：请关闭正在使用它的程序，"
+                       "再启动 Varnel。")
+                .arg(Quoted(path), why);
+        case kSqliteCorrupt:
+        case kSqliteIoErr:
+            return QStringLiteral(
+                       "配置数据库 %1 已损坏或读不出来（%2）。文件保持原样：请先把它连同旁边的 %3（如果有）"
+                       "复制一份留存，以便日后设法恢复；然后把它们移走或改名后重新启动 Varnel，"
+                       "程序会新建默认的配置数据库。")
+                .arg(Quoted(path), why, Companions(path));
+        case kSqliteReadOnly:
+        case kSqliteCantOpen:
+        case kSqlitePerm:
+            return QStringLiteral(
+                       "配置数据库 %1 不能写入（%2）：Varnel 每次修改都要立即写入它。请让当前用户可以写这个"
+                       "文件、旁边的 %3（如果有）和它实际所在的文件夹。")
+                .arg(Quoted(path), why, Companions(path));
+        default:
+            return otherwise.arg(Quoted(path), why);
+    }
 }
 
 // A connection that is closed and removed when the guard goes, unless released.
@@ -55,13 +127,14 @@ private:
     QString name_;
 };
 
-bool OpenConnection(const QString& name, const QString& path, QString* why) {
+bool OpenConnection(const QString& name, const QString& path, QString* why, const QString& options = {}) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     if (!db.isValid()) {
         *why = QStringLiteral("Qt 的 SQLite 驱动 QSQLITE 不可用");
         return false;
     }
     db.setDatabaseName(path);
+    db.setConnectOptions(options);
     if (!db.open()) {
         *why = db.lastError().text();
         return false;
@@ -69,20 +142,178 @@ bool OpenConnection(const QString& name, const QString& path, QString* why) {
     return true;
 }
 
-// Runs one statement; false with the driver's words on failure.
-bool Run(QSqlDatabase& db, const QString& sql, QString* why, QSqlQuery* result = nullptr) {
+// Runs one statement; false with the driver's error on failure.
+bool Run(QSqlDatabase& db, const QString& sql, QSqlError* failure, QSqlQuery* result = nullptr) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql)) {
-        *why = q.lastError().text();
+        *failure = q.lastError();
         return false;
     }
     if (result) *result = std::move(q);
     return true;
 }
 
-// Writes the built-in default database to path: built in a temporary file beside it, flushed,
-// then linked into place so that a file that appeared meanwhile is never replaced.
+// Proves that the open connection is a Varnel configuration database this program can use. The
+// version comes first: a newer program may have changed the tables, and its file then needs
+// that program, not a new default.
+bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error) {
+    QSqlError failure;
+    QSqlQuery version;
+    if (!Run(db, QStringLiteral("PRAGMA user_version"), &failure, &version) || !version.next()) {
+        if (!failure.isValid()) failure = version.lastError();
+        *error = FileFailure(path, failure, QStringLiteral("无法读取配置数据库 %1 的版本（%2）。"));
+        return false;
+    }
+    const int fileVersion = version.value(0).toInt();
+    version.finish();
+    if (fileVersion > ConfigDatabase::kSchemaVersion) {
+        *error = QStringLiteral(
+                     "配置数据库 %1 由更新版本的 Varnel 建立（结构版本 %2，本程序只认识到版本 %3）。"
+                     "文件保持原样：请用更新版本的 Varnel 打开它。")
+                     .arg(Quoted(path), QString::number(fileVersion),
+                          QString::number(ConfigDatabase::kSchemaVersion));  // one pass: a path may hold '%'
+        return false;
+    }
+
+    QSqlQuery q;
+    if (!Run(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"), &failure, &q)) {
+        *error = FileFailure(path, failure, QStringLiteral("无法读取配置数据库 %1 的表（%2）。"));
+        return false;
+    }
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    if (q.lastError().isValid()) {
+        *error = FileFailure(path, q.lastError(), QStringLiteral("无法读取配置数据库 %1 的表（%2）。"));
+        return false;
+    }
+    for (const configschema::TableColumns& table : configschema::ConfigTables()) {
+        if (!tables.contains(table.Table, Qt::CaseInsensitive)) {
+            *error = QStringLiteral("配置数据库 %1 不是 Varnel 的配置数据库：缺少表 %2。")
+                         .arg(Quoted(path), table.Table) +
+                     Advice(path);
+            return false;
+        }
+        QSqlQuery columns(db);
+        columns.setForwardOnly(true);
+        const QString cannotRead =
+            QStringLiteral("无法读取配置数据库 %1 的表 ") + table.Table + QStringLiteral("（%2）。");
+        if (!columns.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"))) {
+            *error = FileFailure(path, columns.lastError(), cannotRead);
+            return false;
+        }
+        columns.addBindValue(table.Table);
+        if (!columns.exec()) {
+            *error = FileFailure(path, columns.lastError(), cannotRead);
+            return false;
+        }
+        QStringList have;
+        while (columns.next())
+            have << columns.value(0).toString();
+        for (const QString& column : table.Columns) {
+            if (!have.contains(column, Qt::CaseInsensitive)) {
+                *error = QStringLiteral("配置数据库 %1 不是 Varnel 的配置数据库：表 %2 缺少列 %3。")
+                             .arg(Quoted(path), table.Table, column) +
+                         Advice(path);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Switches the proven file to its working mode and proves it writable by a real write
+// transaction: a log or index left read-only by another user, or a folder that takes no new
+// file, is found here rather than at the user's first edit.
+bool PrepareForWriting(QSqlDatabase& db, const QString& path, QString* error) {
+    const QString otherwise = QStringLiteral("无法写入配置数据库 %1（%2）。");
+    QSqlError failure;
+    QSqlQuery mode;
+    if (!Run(db, QString::fromLatin1(kJournalMode), &failure, &mode)) {
+        *error = FileFailure(path, failure, otherwise);
+        return false;
+    }
+    // The mode the file is in afterwards: a file that cannot keep a log beside it stays as it was.
+    const QString journal = mode.next() ? mode.value(0).toString() : QString();
+    mode.finish();
+    if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        *error =
+            QStringLiteral("无法把配置数据库 %1 切换到 WAL 日志方式（仍是 “%2”）：请把它放在本机的磁盘上。")
+                .arg(Quoted(path), journal);
+        return false;
+    }
+    if (!Run(db, QString::fromLatin1(kSynchronous), &failure) ||
+        !Run(db, QStringLiteral("BEGIN IMMEDIATE"), &failure)) {
+        *error = FileFailure(path, failure, otherwise);
+        return false;
+    }
+    if (!Run(db, QStringLiteral("ROLLBACK"), &failure)) {
+        *error = FileFailure(path, failure, otherwise);
+        return false;
+    }
+    return true;
+}
+
+// Builds the default database in the file temp: in the rollback-journal mode, so that after the
+// commit and the close the file alone holds everything (the working log mode is switched on
+// when the published file is opened). *why on failure.
+bool BuildDefaultDatabase(const QString& temp, QString* why) {
+    const QString name = NewConnectionName();
+    ConnectionGuard guard(name);
+    if (!OpenConnection(name, temp, why)) return false;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    QSqlError failure;
+    if (!Run(db, QStringLiteral("PRAGMA journal_mode=DELETE"), &failure) ||
+        !Run(db, QStringLiteral("BEGIN"), &failure)) {
+        *why = failure.text();
+        return false;
+    }
+    bool built = true;
+    for (const QString& statement : configschema::DefaultDatabaseStatements()) {
+        if (!Run(db, statement, &failure)) {
+            built = false;
+            break;
+        }
+    }
+    built = built &&
+            Run(db, QStringLiteral("PRAGMA user_version=%1").arg(ConfigDatabase::kSchemaVersion), &failure) &&
+            Run(db, QStringLiteral("COMMIT"), &failure);
+    if (!built) {
+        *why = failure.text();
+        QSqlError ignored;
+        Run(db, QStringLiteral("ROLLBACK"), &ignored);
+    }
+    return built;
+}
+
+// Proves the closed default in temp before it gets its name: nothing left in a journal beside it,
+// and the file by itself a database of this program's version with the seven tables.
+bool CheckDefaultDatabase(const QString& temp, QString* why) {
+    for (const char* suffix : {"-journal", "-wal"}) {
+        if (QFileInfo::exists(temp + QLatin1String(suffix))) {
+            *why = QStringLiteral("关闭后仍留有 ") + QFileInfo(temp).fileName() + QLatin1String(suffix);
+            return false;
+        }
+    }
+    const QString name = NewConnectionName();
+    ConnectionGuard guard(name);
+    if (!OpenConnection(name, temp, why, QStringLiteral("QSQLITE_OPEN_READONLY"))) return false;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!ProveDatabase(db, temp, why)) return false;
+    QSqlError failure;
+    QSqlQuery version;
+    if (!Run(db, QStringLiteral("PRAGMA user_version"), &failure, &version) || !version.next() ||
+        version.value(0).toInt() != ConfigDatabase::kSchemaVersion) {
+        *why = QStringLiteral("写好的文件没有版本号");
+        return false;
+    }
+    return true;
+}
+
+// Writes the built-in default database to path: built in a temporary file beside it, proven,
+// flushed, then linked into place so that a file that appeared meanwhile is never replaced. A
+// log left beside the name is moved aside first, so it is never replayed into the new file.
 bool WriteDefaultDatabase(const QString& path, QString* error) {
     QString why;
     const QString temp = configfiles::MakeTempBeside(path, &why);
@@ -91,40 +322,36 @@ bool WriteDefaultDatabase(const QString& path, QString* error) {
                      .arg(Quoted(path), why);
         return false;
     }
-    bool built = false;
-    {
-        const QString name = NewConnectionName();
-        ConnectionGuard guard(name);
-        if (OpenConnection(name, temp, &why)) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            built = Run(db, QString::fromLatin1(kJournalMode), &why) && db.transaction();
-            if (built) {
-                for (const QString& statement : configschema::DefaultDatabaseStatements()) {
-                    if (!Run(db, statement, &why)) {
-                        built = false;
-                        break;
-                    }
-                }
-                built = built &&
-                        Run(db, QStringLiteral("PRAGMA user_version=%1").arg(ConfigDatabase::kSchemaVersion),
-                            &why) &&
-                        db.commit();
-                if (!built) {
-                    if (why.isEmpty()) why = db.lastError().text();
-                    db.rollback();
-                }
-            } else if (why.isEmpty()) {
-                why = db.lastError().text();
-            }
-        }
-    }
-    if (!built) {
+    if (!BuildDefaultDatabase(temp, &why) || !CheckDefaultDatabase(temp, &why)) {
         configfiles::RemoveWithJournals(temp);
         *error = QStringLiteral("无法新建默认的配置数据库 %1（%2）。").arg(Quoted(path), why);
         return false;
     }
-    const configfiles::PublishResult published = configfiles::PublishNoReplace(temp, path, &why);
+
+    // Under the folder lock no other program publishes here, so a log beside a name that is still
+    // free is nobody's working log.
+    const int folderLock = configfiles::LockFolder(QFileInfo(path).absolutePath());
+    configfiles::PublishResult published = configfiles::PublishResult::AlreadyExists;
+    bool orphansMoved = true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno != ENOENT) {
+            published = configfiles::PublishResult::Failed;
+            why = SystemText(errno);
+        } else {
+            orphansMoved = configfiles::MoveOrphanedJournals(path, nullptr, &why);
+            if (orphansMoved) published = configfiles::PublishNoReplace(temp, path, &why);
+        }
+    }
+    configfiles::UnlockFolder(folderLock);
     configfiles::RemoveWithJournals(temp);
+    if (!orphansMoved) {
+        *error = QStringLiteral(
+                     "配置数据库 %1 不存在，但旁边留有上次的日志文件，无法把它移开（%2）：它会被当作新建的"
+                     "默认数据库的日志改写进去。请把 %3-wal、%3-journal、%3-shm 移走后重新启动 Varnel。")
+                     .arg(Quoted(path), why, QFileInfo(path).fileName());
+        return false;
+    }
     switch (published) {
         case configfiles::PublishResult::Published:
         case configfiles::PublishResult::AlreadyExists:  // another program was quicker: use its file
@@ -136,67 +363,23 @@ bool WriteDefaultDatabase(const QString& path, QString* error) {
     return false;
 }
 
-// Proves that the open connection is a Varnel configuration database this program can use.
-bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error) {
-    QString why;
-    QSqlQuery q;
-    if (!Run(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"), &why, &q)) {
-        *error = QStringLiteral("配置数据库 %1 不是 SQLite 数据库（%2），不是 Varnel 的配置数据库。")
-                     .arg(Quoted(path), why) +
-                 Advice();
-        return false;
-    }
-    QStringList tables;
-    while (q.next())
-        tables << q.value(0).toString();
-    for (const configschema::TableColumns& table : configschema::ConfigTables()) {
-        if (!tables.contains(table.Table, Qt::CaseInsensitive)) {
-            *error = QStringLiteral("配置数据库 %1 不是 Varnel 的配置数据库：缺少表 %2。")
-                         .arg(Quoted(path), table.Table) +
-                     Advice();
-            return false;
-        }
-        QSqlQuery columns(db);
-        columns.setForwardOnly(true);
-        if (!columns.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"))) {
-            *error = QStringLiteral("无法读取配置数据库 %1 的表 %2（%3）。")
-                         .arg(Quoted(path), table.Table, columns.lastError().text());
-            return false;
-        }
-        columns.addBindValue(table.Table);
-        if (!columns.exec()) {
-            *error = QStringLiteral("无法读取配置数据库 %1 的表 %2（%3）。")
-                         .arg(Quoted(path), table.Table, columns.lastError().text());
-            return false;
-        }
-        QStringList have;
-        while (columns.next())
-            have << columns.value(0).toString();
-        for (const QString& column : table.Columns) {
-            if (!have.contains(column, Qt::CaseInsensitive)) {
-                *error = QStringLiteral("配置数据库 %1 不是 Varnel 的配置数据库：表 %2 缺少列 %3。")
-                             .arg(Quoted(path), table.Table, column) +
-                         Advice();
-                return false;
-            }
-        }
-    }
-    QSqlQuery version;
-    if (!Run(db, QStringLiteral("PRAGMA user_version"), &why, &version) || !version.next()) {
-        *error = QStringLiteral("无法读取配置数据库 %1 的版本（%2）。").arg(Quoted(path), why);
-        return false;
-    }
-    const int fileVersion = version.value(0).toInt();
-    if (fileVersion > ConfigDatabase::kSchemaVersion) {
-        *error = QStringLiteral(
-                     "配置数据库 %1 由更新版本的 Varnel 建立（结构版本 %2，本程序只认识到版本 %3）。"
-                     "文件保持原样：请用更新版本的 Varnel 打开它。")
-                     .arg(Quoted(path))
-                     .arg(fileVersion)
-                     .arg(ConfigDatabase::kSchemaVersion);
-        return false;
-    }
-    return true;
+// The files this process holds open through ConfigDatabase. Closing any descriptor of such a
+// file drops every POSIX lock this process holds on it, SQLite's included, so a second open of
+// the same file is refused before a descriptor of it is ever opened.
+std::mutex& HeldFilesLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::pair<uint64_t, uint64_t>>& HeldFiles() {
+    static std::set<std::pair<uint64_t, uint64_t>> held;
+    return held;
+}
+bool IsHeld(const std::pair<uint64_t, uint64_t>& id) {
+    std::lock_guard<std::mutex> guard(HeldFilesLock());
+    return HeldFiles().count(id) != 0;
+}
+std::pair<uint64_t, uint64_t> FileIdOf(const struct stat& st) {
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
 }  // namespace
@@ -207,8 +390,8 @@ DatabaseError::DatabaseError(const QString& what, const QString& databaseText)
       What(what),
       DatabaseText(databaseText) {}
 
-ConfigDatabase::ConfigDatabase(const QString& path, const QString& connectionName, int lockFd)
-    : path_(path), connectionName_(connectionName), lockFd_(lockFd) {}
+ConfigDatabase::ConfigDatabase(const QString& path, const QString& connectionName, int lockFd, FileId fileId)
+    : path_(path), connectionName_(connectionName), lockFd_(lockFd), fileId_(fileId) {}
 
 ConfigDatabase::~ConfigDatabase() {
     Close();
@@ -227,8 +410,17 @@ std::unique_ptr<ConfigDatabase> ConfigDatabase::OpenConfigDatabase(const QString
             return nullptr;
         }
         if (!WriteDefaultDatabase(absolute, error)) return nullptr;
-    } else if (S_ISDIR(st.st_mode)) {
+        if (::stat(native.constData(), &st) != 0) {
+            *error = QStringLiteral("无法打开配置数据库 %1（%2）。").arg(Quoted(absolute), SystemText(errno));
+            return nullptr;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) {
         *error = QStringLiteral("配置数据库 %1 是一个文件夹，不是文件。").arg(Quoted(absolute));
+        return nullptr;
+    }
+    if (IsHeld(FileIdOf(st))) {
+        *error = InUseByVarnel(absolute);
         return nullptr;
     }
 
@@ -248,14 +440,23 @@ std::unique_ptr<ConfigDatabase> ConfigDatabase::OpenConfigDatabase(const QString
         }
         return nullptr;
     }
+    if (::fstat(fd, &st) != 0) {
+        *error = QStringLiteral("无法打开配置数据库 %1（%2）。").arg(Quoted(absolute), SystemText(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    const FileId fileId = FileIdOf(st);
+    if (IsHeld(fileId)) {
+        // The name was given to a file this process holds between the check and the open: this
+        // descriptor is left open, since closing it would drop the locks of the open connection.
+        *error = InUseByVarnel(absolute);
+        return nullptr;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
-            *error = QStringLiteral(
-                         "配置数据库 %1 正被另一个 Varnel 使用：两个程序同时写会互相覆盖修改。"
-                         "请先关闭另一个 Varnel，再启动本程序。")
-                         .arg(Quoted(absolute));
+            *error = InUseByVarnel(absolute);
         } else {
             *error = QStringLiteral("无法锁定配置数据库 %1（%2）。").arg(Quoted(absolute), SystemText(err));
         }
@@ -276,13 +477,14 @@ std::unique_ptr<ConfigDatabase> ConfigDatabase::OpenConfigDatabase(const QString
     if (got > 0 && (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)) {
         *error = QStringLiteral("配置数据库 %1 不是 SQLite 数据库，不是 Varnel 的配置数据库。")
                      .arg(Quoted(absolute)) +
-                 Advice();
+                 Advice(absolute);
         return fail();
     }
 
-    // SQLite writes its log beside the database file.
+    // SQLite writes its log beside the file it finally reaches, a symbolic link followed.
     QString why;
-    const QString folder = QFileInfo(absolute).absolutePath();
+    const QString real = QFileInfo(absolute).canonicalFilePath();
+    const QString folder = QFileInfo(real.isEmpty() ? absolute : real).absolutePath();
     if (!configfiles::FolderAcceptsNewFiles(folder, &why)) {
         *error = QStringLiteral(
                      "配置数据库所在的文件夹 %1 是只读的，不能新建文件（%2）：SQLite 要在数据库旁边"
@@ -299,18 +501,17 @@ std::unique_ptr<ConfigDatabase> ConfigDatabase::OpenConfigDatabase(const QString
             *error = QStringLiteral("无法打开配置数据库 %1（%2）。").arg(Quoted(absolute), why);
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (ProveDatabase(db, absolute, error)) {
-                usable = Run(db, QString::fromLatin1(kJournalMode), &why) &&
-                         Run(db, QString::fromLatin1(kSynchronous), &why);
-                if (!usable)
-                    *error = QStringLiteral("无法写入配置数据库 %1（%2）。").arg(Quoted(absolute), why);
-            }
+            usable = ProveDatabase(db, absolute, error) && PrepareForWriting(db, absolute, error);
         }
         if (usable) guard.Release();
     }
     // The descriptor goes only after a refused connection has closed.
     if (!usable) return fail();
-    return std::unique_ptr<ConfigDatabase>(new ConfigDatabase(absolute, name, fd));
+    {
+        std::lock_guard<std::mutex> guard(HeldFilesLock());
+        HeldFiles().insert(fileId);
+    }
+    return std::unique_ptr<ConfigDatabase>(new ConfigDatabase(absolute, name, fd, fileId));
 }
 
 bool ConfigDatabase::IsOpen() const {
@@ -326,10 +527,13 @@ void ConfigDatabase::Close() {
         QSqlDatabase::removeDatabase(connectionName_);
         connectionName_.clear();
     }
+    transactionDepth_ = 0;  // closing the connection rolled back whatever was open
     // Last: SQLite's locks of this process must be gone before the descriptor closes.
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
+        std::lock_guard<std::mutex> guard(HeldFilesLock());
+        HeldFiles().erase(fileId_);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 // Raised when the database rejects a statement or cannot be reached. Handlers catch it at
 // their entry and show it through the standard error report.
@@ -32,10 +33,12 @@ QString LocateConfigDatabase(const QString& programDir, QString* error);
 class ConfigDatabase {
 public:
     // Opens the database at path. A missing file is first written from the built-in default
-    // (atomically). An existing file is proven (a SQLite database holding the seven tables, a
-    // schema version the program knows, writable) and never overwritten. A second program on
-    // the same file is refused. On failure: nullptr and *error says why in words a user can
-    // act on.
+    // (atomically; a log left beside the name by a killed program is moved aside, never replayed
+    // into it). An existing file is proven (a SQLite database with a schema version the program
+    // knows, holding the seven tables, writable by a real write transaction) and never
+    // overwritten. A second program on the same file is refused, and so is a second open of a
+    // file this program already has open. On failure: nullptr and *error says why in words a
+    // user can act on.
     static std::unique_ptr<ConfigDatabase> OpenConfigDatabase(const QString& path, QString* error);
 
     ~ConfigDatabase();
@@ -52,16 +55,21 @@ public:
     static constexpr int kSchemaVersion = 1;
 
 private:
-    ConfigDatabase(const QString& path, const QString& connectionName, int lockFd);
+    friend class ConfigTransaction;
+    using FileId = std::pair<uint64_t, uint64_t>;  // device and inode of the open file
+    ConfigDatabase(const QString& path, const QString& connectionName, int lockFd, FileId fileId);
     QString path_;
     QString connectionName_;
     int lockFd_ = -1;
+    FileId fileId_;
+    int transactionDepth_ = 0;  // open ConfigTransactions, the outermost being 1
 };
 
 // A query object (ADOQuery, ADOQueryAssist1, ADOQueryAssist2, one per dialog): one statement
 // and, after OpenSql, one open result. Nested walks use different query objects. Every value
 // is bound as a parameter ('?' placeholders, in order); an empty QString is bound as an empty
-// text, never as NULL.
+// text, never as NULL. Whatever throws (a statement, a step of a walk, a column read) closes the
+// open result first, so no read is left holding the log's snapshot.
 class ConfigQuery {
 public:
     explicit ConfigQuery(ConfigDatabase& db);
@@ -85,23 +93,34 @@ private:
     void Prepare(const QString& sql, const QVariantList& values);
     void Run(const QString& sql);
     int ColumnIndex(const QString& name) const;
+    // Closes the open result and throws; const because a failed column read closes it too.
+    [[noreturn]] void Fail(const QString& what, const QString& databaseText) const;
     ConfigDatabase& db_;
-    QSqlQuery query_;
-    bool eof_ = true;
-    QString preparedSql_;  // the statement query_ holds prepared; run again without a new prepare
-    QSqlRecord record_;    // column names of the open result
+    mutable QSqlQuery query_;
+    mutable bool eof_ = true;
+    QString preparedSql_;        // the statement query_ holds prepared; run again without a new prepare
+    int preparedValues_ = 0;     // how many values preparedSql_ takes
+    mutable QSqlRecord record_;  // column names of the open result
     int64_t lastInsertId_ = 0;
 };
 
 // All-or-nothing: begins on construction; Commit() makes the change; leaving the scope without
-// Commit() (an error was thrown) rolls it back.
+// Commit() (an error was thrown) rolls it back. Transactions nest: the outermost one is the
+// database transaction (BEGIN, COMMIT, ROLLBACK); one begun inside it is a savepoint, so a named
+// operation called by a caller that holds a transaction joins it. An inner Commit() keeps its
+// part only for the outer one to commit; an inner rollback undoes its own part, and the error
+// it leaves with rolls the outer one back as well unless the caller handles it. They end in the
+// reverse order of their beginning.
 class ConfigTransaction {
 public:
     explicit ConfigTransaction(ConfigDatabase& db);
     ~ConfigTransaction();
+    ConfigTransaction(const ConfigTransaction&) = delete;
+    ConfigTransaction& operator=(const ConfigTransaction&) = delete;
     void Commit();
 
 private:
     ConfigDatabase& db_;
+    int level_ = 0;  // 1 for the outermost
     bool done_ = false;
 };

@@ -1,9 +1,11 @@
 #include "ConfigFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -140,6 +142,75 @@ PublishResult PublishNoReplace(const QString& temp, const QString& target, QStri
 void RemoveWithJournals(const QString& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         ::unlink(Native(path + QLatin1String(suffix)).constData());
+}
+
+namespace {
+
+// Renames from to a free name starting with stem, never over an existing file. The new name, or
+// empty with errno set.
+QString RenameAside(const QString& from, const QString& stem) {
+    const QByteArray source = Native(from);
+    for (int n = 1; n < 1000; ++n) {
+        const QString to = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        const QByteArray target = Native(to);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return {};
+        // No RENAME_NOREPLACE on this file system: link() never replaces either.
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return to;
+        }
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+}  // namespace
+
+bool MoveOrphanedJournals(const QString& path, QStringList* moved, QString* why) {
+    const QByteArray shm = Native(path + QStringLiteral("-shm"));
+    if (::unlink(shm.constData()) != 0 && errno != ENOENT) {
+        if (why) *why = path + QStringLiteral("-shm: ") + SystemText(errno);
+        return false;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (const char* suffix : {"-wal", "-journal"}) {
+        const QString orphan = path + QLatin1String(suffix);
+        struct stat st {};
+        if (::lstat(Native(orphan).constData(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            if (why) *why = orphan + QStringLiteral(": ") + SystemText(errno);
+            return false;
+        }
+        const QString aside = RenameAside(orphan, orphan + QStringLiteral(".orphaned-") + stamp);
+        if (aside.isEmpty()) {
+            if (why) *why = orphan + QStringLiteral(": ") + SystemText(errno);
+            return false;
+        }
+        if (moved) *moved << aside;
+    }
+    return true;
+}
+
+int LockFolder(const QString& dir) {
+    const int fd = ::open(Native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void UnlockFolder(int fd) {
+    if (fd >= 0) ::close(fd);  // closing drops the lock
 }
 
 }  // namespace configfiles

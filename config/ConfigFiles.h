@@ -3,6 +3,7 @@
 // putting a finished file in place without ever replacing one that is already there.
 
 #include <QString>
+#include <QStringList>
 
 namespace configfiles {
 
@@ -25,6 +26,20 @@ PublishResult PublishNoReplace(const QString& temp, const QString& target, QStri
 
 // Removes path and the journal files SQLite may have left beside it.
 void RemoveWithJournals(const QString& path);
+
+// Makes room for a new database file at path where none stands. SQLite takes a path-wal or
+// path-journal beside the name for its own and replays it into whatever file gets that name, so a
+// log left by a program killed while the old file was there would be written into a fresh default.
+// Removes path-shm (an index SQLite rebuilds), then renames path-wal and path-journal to
+// "<name>.orphaned-<yyyyMMdd-hhmmss>": never deleted, they hold the user's last changes.
+// *moved gets the new names; false with *why when one could not be moved.
+bool MoveOrphanedJournals(const QString& path, QStringList* moved, QString* why);
+
+// An exclusive lock on a folder, held while a new default is put in place, so that two programs
+// starting at once never take the other's fresh log for an orphan. Gives a descriptor for
+// UnlockFolder, or -1 where the folder cannot be locked (the step then runs unguarded).
+int LockFolder(const QString& dir);
+void UnlockFolder(int fd);
 
 QString SystemText(int err);
 

@@ -23,17 +23,28 @@ ConfigQuery::ConfigQuery(ConfigDatabase& db) : db_(db), query_(db.Connection()) 
     query_.setForwardOnly(true);
 }
 
+void ConfigQuery::Fail(const QString& what, const QString& databaseText) const {
+    query_.finish();
+    eof_ = true;
+    record_ = QSqlRecord();
+    throw DatabaseError(what, databaseText);
+}
+
 void ConfigQuery::Prepare(const QString& sql, const QVariantList& values) {
     eof_ = true;
     record_ = QSqlRecord();
     if (query_.isActive()) query_.finish();
-    // The same statement run again (one insert per grid row) keeps its compiled form.
+    // The same statement run again (one insert per grid row) keeps its compiled form. Its values
+    // are replaced one by one, so a different count would run with values left from the last run.
+    if (sql == preparedSql_ && values.size() != preparedValues_)
+        Fail(QStringLiteral("语句需要 %1 个值，却给了 %2 个：").arg(preparedValues_).arg(values.size()) + sql,
+             QString());
     if (sql != preparedSql_) {
         preparedSql_.clear();
         query_.setForwardOnly(true);
-        if (!query_.prepare(sql))
-            throw DatabaseError(QStringLiteral("数据库拒绝了语句：") + sql, query_.lastError().text());
+        if (!query_.prepare(sql)) Fail(QStringLiteral("数据库拒绝了语句：") + sql, query_.lastError().text());
         preparedSql_ = sql;
+        preparedValues_ = int(values.size());
     }
     for (int i = 0; i < values.size(); ++i)
         query_.bindValue(i, Bindable(values[i]));
@@ -42,8 +53,9 @@ void ConfigQuery::Prepare(const QString& sql, const QVariantList& values) {
 void ConfigQuery::Run(const QString& sql) {
     if (!query_.exec()) {
         const QString text = query_.lastError().text();
-        query_.finish();
-        throw DatabaseError(QStringLiteral("执行数据库语句失败：") + sql, text);
+        // A statement whose values did not fit is prepared afresh next time.
+        preparedSql_.clear();
+        Fail(QStringLiteral("执行数据库语句失败：") + sql, text);
     }
 }
 
@@ -61,7 +73,7 @@ void ConfigQuery::OpenSql(const QString& sql, const QVariantList& values) {
     record_ = query_.record();
     eof_ = !query_.next();
     if (eof_ && query_.lastError().isValid())
-        throw DatabaseError(QStringLiteral("读取数据库结果失败：") + sql, query_.lastError().text());
+        Fail(QStringLiteral("读取数据库结果失败：") + sql, query_.lastError().text());
 }
 
 void ConfigQuery::CloseSql() {
@@ -78,17 +90,14 @@ void ConfigQuery::Next() {
     if (eof_) return;
     eof_ = !query_.next();
     if (eof_ && query_.lastError().isValid())
-        throw DatabaseError(QStringLiteral("读取数据库结果失败：") + preparedSql_, query_.lastError().text());
+        Fail(QStringLiteral("读取数据库结果失败：") + preparedSql_, query_.lastError().text());
 }
 
 int ConfigQuery::ColumnIndex(const QString& name) const {
-    if (eof_)
-        throw DatabaseError(QStringLiteral("读取列 ") + name + QStringLiteral(" 时结果没有当前行"),
-                            QString());
+    if (eof_) Fail(QStringLiteral("读取列 ") + name + QStringLiteral(" 时结果没有当前行"), QString());
     const int index = record_.indexOf(name);  // by name, case-insensitive like the statements
     if (index < 0)
-        throw DatabaseError(QStringLiteral("结果中没有列 ") + name + QStringLiteral("：") + preparedSql_,
-                            QString());
+        Fail(QStringLiteral("结果中没有列 ") + name + QStringLiteral("：") + preparedSql_, QString());
     return index;
 }
 
@@ -114,8 +123,8 @@ int32_t ConfigQuery::FieldInt(const QString& name) const {
         number = value.toString().trimmed().toLongLong(&ok, 10);
     }
     if (!ok || number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
-        throw DatabaseError(QStringLiteral("列 ") + name + QStringLiteral(" 的值不是 32 位整数"),
-                            QStringLiteral("“") + value.toString() + QStringLiteral("”"));
+        Fail(QStringLiteral("列 ") + name + QStringLiteral(" 的值不是 32 位整数"),
+             QStringLiteral("“") + value.toString() + QStringLiteral("”"));
     return int32_t(number);
 }
 

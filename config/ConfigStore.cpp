@@ -31,6 +31,9 @@ const QString kCount = QStringLiteral("SELECT COUNT(*) AS RecordNum FROM VLTxRec
 const QString kSelectPage = QStringLiteral("SELECT * FROM VLTxRecord WHERE PageID=? ORDER BY ID");
 const QString kDeletePage = QStringLiteral("DELETE FROM VLTxRecord WHERE PageID=?");
 const QString kDelete = QStringLiteral("DELETE FROM VLTxRecord WHERE ID=?");
+const QString kDataGroupDataLen = QStringLiteral("8");
+const QString kDataGroupFormat = QStringLiteral("扩展帧");
+const QString kDataGroupType = QStringLiteral("数据帧");
 // The head names the first dataColumns Data columns; the ones beyond stay null.
 QString Insert(int dataColumns) {
     QString sql = QStringLiteral(
@@ -163,10 +166,19 @@ std::vector<int64_t> RewriteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t p
         ConfigTransaction transaction(db);
         q.ExecuteSql(vltxrecord::kDeletePage, {pageId});
         const QString insert = vltxrecord::Insert(dataColumns);
+        // A data-group page's grid has no length, format or type column: its rows are stored as
+        // eight-byte extended data frames, whatever the row carries there.
+        const bool dataGroupPage = pageId != kBasicTxPageId;
         QVariantList values;
         for (const TxRecordTexts& row : rows) {
-            values = {pageId,     row.Checked, row.MsgID,  row.DataLen,
-                      row.Format, row.Type,    row.Remark, row.TxInterval};
+            values = {pageId,
+                      row.Checked,
+                      row.MsgID,
+                      dataGroupPage ? vltxrecord::kDataGroupDataLen : row.DataLen,
+                      dataGroupPage ? vltxrecord::kDataGroupFormat : row.Format,
+                      dataGroupPage ? vltxrecord::kDataGroupType : row.Type,
+                      row.Remark,
+                      row.TxInterval};
             for (int k = 0; k < dataColumns; ++k)
                 values.append(row.Data[size_t(k)]);
             q.ExecuteSql(insert, values);

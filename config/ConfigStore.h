@@ -54,7 +54,11 @@ std::vector<StoredTxRecord> LoadTxRecords(ConfigQuery& q, int32_t pageId);
 // Rewrites all rows of a page in one transaction: deletes the page's rows, inserts rows in
 // order, and gives the new IDs in row order only after the commit. dataColumns is how many of
 // Data0..Data7 are named in the insert (8 for the basic page, the field count for a data-group
-// page; the columns beyond stay null).
+// page; the columns beyond stay null). A data-group page (pageId other than kBasicTxPageId)
+// stores DataLen "8", Format "扩展帧" and Type "数据帧" in every row, whatever the row holds there.
+//
+// Each multi-statement operation below joins a ConfigTransaction the caller already holds (as a
+// savepoint): its IDs are then final only when the caller's transaction commits.
 std::vector<int64_t> RewriteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId,
                                    const std::vector<TxRecordTexts>& rows, int dataColumns = 8);
 void DeleteTxRecord(ConfigQuery& q, int64_t id);

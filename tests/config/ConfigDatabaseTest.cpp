@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "ConfigDatabase.h"
@@ -140,6 +141,14 @@ TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
     ASSERT_EQ(config.size(), 1u);
     EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "text", "text"}));
     EXPECT_EQ(sql.Value("PRAGMA user_version").toInt(), ConfigDatabase::kSchemaVersion);
+
+    // The published file by itself, without the log beside it, holds the whole default.
+    const QString alone = PathOf("alone.mdb");
+    WriteFileBytes(alone, FileBytes(DbPath()));
+    PlainSql copy(alone);
+    EXPECT_EQ(copy.Value("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name LIKE 'VL%'").toInt(),
+              7);
+    EXPECT_EQ(copy.Value("SELECT SkinName FROM VLConfig").toString(), "MoneyTwins");
 }
 
 TEST_F(ConfigDatabaseTest, ReopeningLeavesTheFileAsItWas) {
@@ -181,6 +190,7 @@ TEST_F(ConfigDatabaseTest, RefusesFilesThatAreNotItsDatabase) {
         const char* Name;
         std::function<void(const QString&)> Make;
         QString Expected;
+        bool MoveAway = true;  // the advice is to move the file away, with its -wal and -shm
     };
     const auto makeDefault = [](const QString& path) {
         QString error;
@@ -219,7 +229,33 @@ TEST_F(ConfigDatabaseTest, RefusesFilesThatAreNotItsDatabase) {
              PlainSql sql(p);
              sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(ConfigDatabase::kSchemaVersion + 1));
          },
-         "更新版本的 Varnel"},
+         "更新版本的 Varnel", false},
+        // A newer program may have changed the tables: its file needs that program.
+        {"newer schema version with changed tables",
+         [&](const QString& p) {
+             makeDefault(p);
+             PlainSql sql(p);
+             sql.Exec("ALTER TABLE VLTxRecord DROP COLUMN DataLen");
+             sql.Exec("DROP TABLE VLRxSeries");
+             sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(ConfigDatabase::kSchemaVersion + 1));
+         },
+         "更新版本的 Varnel", false},
+        {"SQLite header, garbage after",
+         [](const QString& p) {
+             QByteArray bytes("SQLite format 3", 16);
+             for (int i = 0; i < 4096; ++i)
+                 bytes.append(char((i * 31 + 7) % 253));
+             WriteFileBytes(p, bytes);
+         },
+         "不是 SQLite 数据库"},
+        {"damaged table list",
+         [&](const QString& p) {
+             makeDefault(p);
+             QByteArray bytes = FileBytes(p);
+             bytes[100] = char(0xFF);  // the page kind of the table list's first page
+             WriteFileBytes(p, bytes);
+         },
+         "复制一份留存"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,6 +266,12 @@ TEST_F(ConfigDatabaseTest, RefusesFilesThatAreNotItsDatabase) {
         EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &error));
         EXPECT_TRUE(error.contains(c.Expected)) << error.toStdString();
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        const QString name = QFileInfo(path).fileName();
+        if (c.MoveAway) {
+            EXPECT_TRUE(error.contains("移走")) << error.toStdString();
+            EXPECT_TRUE(error.contains(name + "-wal") && error.contains(name + "-shm"))
+                << error.toStdString();
+        }
         EXPECT_EQ(FileBytes(path), before);
         // A second try gives the same answer: nothing was half-converted.
         QString again;
@@ -324,6 +366,149 @@ TEST_F(ConfigDatabaseTest, PublishingNeverReplacesAnExistingFile) {
     EXPECT_EQ(FileBytes(target), QByteArray("first"));
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.mdb"});
+}
+
+// A second open of a file this program already has open is refused before a descriptor of the
+// file is opened: closing one would drop every lock SQLite holds on it for the first connection.
+TEST_F(ConfigDatabaseTest, SecondOpenInsideTheProgramKeepsTheFirstOnesLocks) {
+    QString error;
+    auto first = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(first) << error.toStdString();
+    ConfigQuery q(*first);
+    q.OpenSql("SELECT * FROM VLConfig");  // a read keeps SQLite's shared lock on the file
+    ASSERT_EQ(RunHelper({"locks", DbPath()}).Output, "held");
+
+    for (const QString& path : {DbPath(), dir_.path() + "/./data.mdb"}) {
+        EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &error));
+        EXPECT_TRUE(error.contains("另一个 Varnel")) << error.toStdString();
+        EXPECT_EQ(RunHelper({"locks", DbPath()}).Output, "held");
+    }
+    ASSERT_TRUE(QFile::link(DbPath(), PathOf("link.mdb")));
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(PathOf("link.mdb"), &error));
+    EXPECT_EQ(RunHelper({"locks", DbPath()}).Output, "held");
+    q.CloseSql();
+
+    // Once closed, the file can be opened again in the same program.
+    first->Close();
+    auto again = ConfigDatabase::OpenConfigDatabase(PathOf("link.mdb"), &error);
+    EXPECT_TRUE(again) << error.toStdString();
+}
+
+// A log left by a program killed while the old file was there is moved aside, never replayed into
+// the new default, and never deleted.
+TEST_F(ConfigDatabaseTest, OrphanedLogIsNeverReplayedIntoANewDefault) {
+    struct Case {
+        const char* Name;
+        const char* Suffix;
+        std::function<void()> Leave;
+    };
+    const std::vector<Case> cases = {
+        {"log of a killed program", "-wal",
+         [&] {
+             QString error;
+             ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+             EXPECT_TRUE(RunHelper({"commit-and-kill", DbPath(), "old row"}).Crashed);
+             ASSERT_TRUE(QFile::exists(DbPath() + "-wal"));
+         }},
+        {"rollback journal", "-journal", [&] { WriteFileBytes(DbPath() + "-journal", "journal bytes"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Leave();
+        const QByteArray orphan = FileBytes(DbPath() + c.Suffix);
+        ASSERT_FALSE(orphan.isEmpty());
+        QFile::remove(DbPath());
+
+        QString error;
+        auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ConfigQuery q(*db);
+        EXPECT_TRUE(LoadTxRecords(q, kBasicTxPageId).empty());
+        const auto port = ReadPortSettings(q);
+        ASSERT_TRUE(port);
+        EXPECT_EQ(port->COM, "1");
+        EXPECT_EQ(port->BaudRate, 115200);
+
+        const QStringList aside = QDir(dir_.path())
+                                      .entryList({QStringLiteral("data.mdb") + c.Suffix + ".orphaned-*"},
+                                                 QDir::Files | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+        EXPECT_EQ(FileBytes(PathOf(aside[0])), orphan);
+        EXPECT_FALSE(QFile::exists(DbPath() + "-journal"));
+        db.reset();
+        QFile::remove(DbPath());
+        QFile::remove(PathOf(aside[0]));
+    }
+}
+
+// The first read tells a file another program is using from a broken one, and never advises
+// moving a file that is merely in use.
+TEST_F(ConfigDatabaseTest, FileInUseByAnotherProgramIsNotCalledBroken) {
+    QString error;
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+    {
+        // A rollback-journal file, where an exclusive lock keeps every reader out.
+        PlainSql sql(DbPath());
+        ASSERT_EQ(sql.Value("PRAGMA journal_mode=DELETE").toString(), "delete");
+    }
+    const QByteArray before = FileBytes(DbPath());
+    QProcess holder;
+    holder.start(QStringLiteral(CONFIG_TEST_HELPER), {"hold-lock", DbPath()});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error));
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(error.contains("正被另一个程序使用")) << error.toStdString();
+    EXPECT_TRUE(error.contains(DbPath())) << error.toStdString();
+    EXPECT_FALSE(error.contains("移走")) << error.toStdString();
+    EXPECT_FALSE(error.contains("损坏")) << error.toStdString();
+    EXPECT_EQ(FileBytes(DbPath()), before);
+
+    // With the other program gone the file opens as it is.
+    auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    EXPECT_TRUE(db) << error.toStdString();
+}
+
+// Writability is proven at open by a real write transaction: a log and index left read-only by
+// another user, or a file reached through a link into a read-only folder, are refused then, not at
+// the first edit. Root bypasses permission bits, so then the helper drops to the user nobody.
+TEST_F(ConfigDatabaseTest, UnwritableCompanionsAreFoundAtOpen) {
+    QString error;
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+    EXPECT_TRUE(RunHelper({"commit-and-kill", DbPath(), "left by another user"}).Crashed);
+    ASSERT_TRUE(QFile::exists(DbPath() + "-shm"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(DbPath()).constData(), 0666), 0);
+    for (const char* companion : {"-wal", "-shm"})
+        ASSERT_EQ(::chmod(QFile::encodeName(DbPath() + companion).constData(), 0444), 0);
+    const QByteArray before = FileBytes(DbPath());
+    HelperResult result = RunHelper({"open", DbPath(), "--as-nobody"});
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_TRUE(result.Output.contains("不能写入")) << result.Output.toStdString();
+    EXPECT_TRUE(result.Output.contains("data.mdb-shm")) << result.Output.toStdString();
+    EXPECT_EQ(FileBytes(DbPath()), before);
+    for (const char* companion : {"-wal", "-shm"})
+        ASSERT_EQ(::chmod(QFile::encodeName(DbPath() + companion).constData(), 0644), 0);
+
+    // A link in a writable folder to a file in a read-only one: SQLite writes its log beside the
+    // file the link leads to.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("real"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("links"));
+    const QString real = PathOf("real/data.mdb");
+    const QString link = PathOf("links/data.mdb");
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(real, &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(PathOf("links")).constData(), 0777), 0);
+    const QString realFolder = QFileInfo(PathOf("real")).canonicalFilePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(PathOf("real")).constData(), 0555), 0);
+    result = RunHelper({"open", link, "--as-nobody"});
+    ASSERT_EQ(::chmod(QFile::encodeName(PathOf("real")).constData(), 0755), 0);
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_TRUE(result.Output.contains("只读")) << result.Output.toStdString();
+    EXPECT_TRUE(result.Output.contains(realFolder)) << result.Output.toStdString();
 }
 
 TEST_F(ConfigDatabaseTest, CommittedChangeSurvivesAKilledProcess) {

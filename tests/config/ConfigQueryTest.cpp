@@ -183,11 +183,102 @@ TEST_F(ConfigQueryTest, TransactionsAreAllOrNothing) {
     {
         ConfigTransaction transaction(*db_);
         q.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"kept"});
-        // A second begin inside an open transaction is refused.
-        EXPECT_THROW(ConfigTransaction nested(*db_), DatabaseError);
+        // A transaction begun inside an open one joins it: its commit keeps its part for the
+        // outer commit, its rollback undoes only its own part.
+        {
+            ConfigTransaction nested(*db_);
+            q.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"nested kept"});
+            {
+                ConfigTransaction deeper(*db_);
+                q.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"deeper kept"});
+                deeper.Commit();
+            }
+            nested.Commit();
+        }
+        {
+            ConfigTransaction nested(*db_);
+            q.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"nested undone"});
+        }
+        // Ends in reverse order only: the outer one cannot commit over an open inner one.
+        {
+            ConfigTransaction nested(*db_);
+            EXPECT_THROW(transaction.Commit(), DatabaseError);
+        }
+        // Nothing is visible outside before the outer commit.
+        EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLTxPage").toInt(), 0);
         transaction.Commit();
     }
-    EXPECT_EQ(sql.Value("SELECT PageName FROM VLTxPage").toString(), "kept");
+    EXPECT_EQ(sql.Rows("SELECT PageName FROM VLTxPage ORDER BY ID"),
+              (std::vector<QVariantList>{{"kept"}, {"nested kept"}, {"deeper kept"}}));
+
+    // An inner failure rolls back its part and, leaving by the error, the outer one too.
+    try {
+        ConfigTransaction transaction(*db_);
+        q.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"outer"});
+        ConfigTransaction nested(*db_);
+        q.ExecuteSql("INSERT INTO VLTxPage(NoSuchColumn) VALUES(?)", {"x"});
+        nested.Commit();
+        transaction.Commit();
+        FAIL() << "no error";
+    } catch (const DatabaseError&) {
+    }
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLTxPage").toInt(), 3);
+
+    // The database goes on with plain transactions afterwards.
+    ConfigTransaction after(*db_);
+    q.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"after"});
+    after.Commit();
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLTxPage").toInt(), 4);
+}
+
+// A prepared statement run again takes exactly as many values as it has placeholders; values of
+// the last run are never used again.
+TEST_F(ConfigQueryTest, AReusedStatementTakesExactlyItsValues) {
+    ConfigQuery q(*db_);
+    PlainSql sql(DbPath());
+    const QString insert = "INSERT INTO VLTxPage(PageName, MsgID) VALUES(?, ?)";
+    q.ExecuteSql(insert, {"first", "100"});
+    for (const QVariantList& values : {QVariantList{"stale"}, QVariantList{}, QVariantList{"a", "b", "c"}}) {
+        SCOPED_TRACE(values.size());
+        EXPECT_THROW(q.ExecuteSql(insert, values), DatabaseError);
+        EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLTxPage").toInt(), 1);
+    }
+    q.ExecuteSql(insert, {"second", "200"});
+    EXPECT_EQ(sql.Rows("SELECT PageName, MsgID FROM VLTxPage ORDER BY ID"),
+              (std::vector<QVariantList>{{"first", "100"}, {"second", "200"}}));
+}
+
+// A walk that fails closes its result: no read is left holding the log's snapshot, so the log
+// can be copied back into the file completely.
+TEST_F(ConfigQueryTest, AFailedWalkLeavesNoOpenRead) {
+    struct Case {
+        const char* Name;
+        std::function<void(ConfigQuery&)> Fail;
+    };
+    const std::vector<Case> cases = {
+        {"column that is not a number", [](ConfigQuery& q) { q.FieldInt("PageName"); }},
+        {"unknown column", [](ConfigQuery& q) { q.FieldText("NoSuchColumn"); }},
+        {"statement that fails while a result is open",
+         [](ConfigQuery& q) { q.OpenSql("SELECT * FROM NoSuchTable"); }},
+    };
+    ConfigQuery writer(*db_);
+    PlainSql sql(DbPath());
+    // frames in the log, frames copied back into the file
+    const auto checkpoint = [&] { return sql.Rows("PRAGMA wal_checkpoint(PASSIVE)")[0]; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        writer.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"page"});
+        ConfigQuery q(*db_);
+        q.OpenSql("SELECT * FROM VLTxPage ORDER BY ID");
+        ASSERT_FALSE(q.Eof());
+        writer.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"written during the walk"});
+        const QVariantList during = checkpoint();
+        EXPECT_LT(during[2].toInt(), during[1].toInt());  // the open read holds the newer frames back
+        EXPECT_THROW(c.Fail(q), DatabaseError);
+        const QVariantList after = checkpoint();
+        EXPECT_EQ(after[2].toInt(), after[1].toInt());
+        EXPECT_TRUE(q.Eof());
+    }
 }
 
 }  // namespace

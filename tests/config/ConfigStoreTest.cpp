@@ -170,6 +170,34 @@ TEST_F(ConfigStoreTest, DataGroupPagesNameOnlyTheirFields) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VLTxPage"), 1);
 }
 
+// A data-group page's rows are eight-byte extended data frames: the layer stores DataLen "8",
+// Format "扩展帧" and Type "数据帧" whatever the row carries there; the basic page stores the row's.
+TEST_F(ConfigStoreTest, DataGroupRowsStoreTheFixedLengthFormatAndType) {
+    const int32_t page = int32_t(InsertTxPage(*db_, *q_, "Engine", "18FF0001", {{"u8", "speed", "0"}}));
+    struct Case {
+        const char* Name;
+        QString DataLen, Format, Type;
+    };
+    const std::vector<Case> cases = {
+        {"grid without those columns", "", "", ""},
+        {"other values in the row", "3", "标准帧", "远程帧"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TxRecordTexts row = Row("r");
+        row.DataLen = c.DataLen;
+        row.Format = c.Format;
+        row.Type = c.Type;
+        RewriteTxPage(*db_, *q_, page, {row, row}, 1);
+        EXPECT_EQ(sql_->Rows("SELECT DataLen, Format, Type, typeof(DataLen) FROM VLTxRecord WHERE PageID=?",
+                             {page}),
+                  (std::vector<QVariantList>(2, QVariantList{"8", "扩展帧", "数据帧", "text"})));
+        RewriteTxPage(*db_, *q_, kBasicTxPageId, {row});
+        EXPECT_EQ(sql_->Rows("SELECT DataLen, Format, Type FROM VLTxRecord WHERE PageID=-1"),
+                  (std::vector<QVariantList>{{c.DataLen, c.Format, c.Type}}));
+    }
+}
+
 TEST_F(ConfigStoreTest, AFailedRewriteKeepsThePreviousRows) {
     const auto before = RewriteTxPage(*db_, *q_, kBasicTxPageId, {Row("one"), Row("two")});
     sql_->Exec(
@@ -316,6 +344,53 @@ TEST_F(ConfigCascadeTest, AFailedCascadeChangesNothing) {
         EXPECT_EQ(Count(c.Unchanged), before);
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VLTxPage"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VLRxSeries"), 12);
+    ExpectBasicPageUntouched();
+}
+
+// A named operation called while the caller holds a transaction joins it: it is kept only when
+// the caller commits, and its failure takes the caller's part back as well.
+TEST_F(ConfigCascadeTest, NamedOperationsJoinTheCallersTransaction) {
+    const int txPageRows = Count("SELECT COUNT(*) FROM VLTxRecord");
+
+    // The caller leaves without committing: nothing of the operations stays.
+    {
+        ConfigTransaction caller(*db_);
+        RewriteTxPage(*db_, *q_, kBasicTxPageId, {Row("inside")});
+        InsertTxPage(*db_, *q_, "Inside", "1", {{"u8", "a", "0"}});
+        DeleteRxPage(*db_, *q_, rxPages_[0]);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM VLTxPage"), 2);  // not visible outside yet
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VLTxPage"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VLRxSeries"), 12);
+    ExpectBasicPageUntouched();
+
+    // An operation that fails inside takes the caller's own statements back with it.
+    sql_->Exec("CREATE TRIGGER Refuse BEFORE DELETE ON VLRxSeries BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    try {
+        ConfigTransaction caller(*db_);
+        RewriteTxPage(*db_, *q_, txPages_[0], {Row("caller's part")}, 2);
+        DeleteRxChart(*db_, *q_, charts_[0]);
+        caller.Commit();
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.DatabaseText.contains("refused")) << e.DatabaseText.toStdString();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VLTxRecord"), txPageRows);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VLRxChart"), 4);
+
+    // A caller that handles the failure keeps its own part: only the operation's part is undone.
+    std::vector<int64_t> ids;
+    {
+        ConfigTransaction caller(*db_);
+        ids = RewriteTxPage(*db_, *q_, txPages_[0], {Row("kept")}, 2);
+        EXPECT_THROW(DeleteRxChart(*db_, *q_, charts_[0]), DatabaseError);
+        caller.Commit();
+    }
+    sql_->Exec("DROP TRIGGER Refuse");
+    EXPECT_EQ(Ids(txPages_[0]), ids);
+    EXPECT_EQ(Remarks(txPages_[0]), QStringList{"kept"});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VLRxChart"), 4);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VLRxSeries"), 12);
     ExpectBasicPageUntouched();
 }

@@ -4,11 +4,20 @@
 //   config_test_helper commit-and-kill DB REMARK   rewrite the basic page to one row, then SIGKILL
 //   config_test_helper open DB [--as-nobody]       exit 0 when it opens, 3 when refused (reason on stdout)
 //   config_test_helper locate DIR [--as-nobody]    print where data.mdb goes, or "ERROR: " and why
+//   config_test_helper hold-lock DB                 another program: holds an exclusive SQLite lock
+//                                                   on DB (plain SQLite), prints "held", waits 60 s
+//   config_test_helper locks DB                     prints "held" when another process holds a
+//                                                   SQLite lock on DB, else "free"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 #include <csignal>
 
 #include "ConfigDatabase.h"
@@ -51,6 +60,31 @@ int main(int argc, char** argv) {
         auto db = ConfigDatabase::OpenConfigDatabase(args[2], &error);
         out << error << "\n";
         return db ? 0 : 3;
+    }
+    if (mode == QLatin1String("hold-lock")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(args[2]);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) return 3;
+        out << "held\n";
+        out.flush();
+        QThread::sleep(60);
+        return 0;
+    }
+    if (mode == QLatin1String("locks")) {
+        // SQLite's lock bytes start at 1 GiB: pending, reserved, then the shared range.
+        const int fd = ::open(QFile::encodeName(args[2]).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 3;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0x40000000;
+        probe.l_len = 512;
+        const bool ok = ::fcntl(fd, F_GETLK, &probe) == 0;
+        ::close(fd);
+        if (!ok) return 3;
+        out << (probe.l_type == F_UNLCK ? "free" : "held") << "\n";
+        return 0;
     }
     if (mode == QLatin1String("locate")) {
         const QString path = LocateConfigDatabase(args[2], &error);
