@@ -46,7 +46,12 @@ TxArea::TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCoun
     d.basicModel = new TxGridModel(BasicTxColumns(), this);
     d.basicModel->setObjectName(QStringLiteral("cxGrid1TableView1"));
     d.basicStore = std::make_unique<TxPageStore>(db, prompter, *d.basicModel, kBasicTxPageId);
-    d.basicPanel = new TxGridPanel(QStringLiteral("cxGrid1"), *d.basicModel, *d.basicStore, d.cxTabSheet1);
+    d.basicModel->SetNewRecordHandler([this](int row) { cxGrid1TableView1DataControllerNewRecord(row); });
+    connect(d.basicModel, &TxGridModel::RowPosted, this,
+            [this] { cxGrid1TableViewDataControllerAfterPost(impl_->basicModel); });
+    d.basicPanel = new TxGridPanel(
+        QStringLiteral("cxGrid1"), *d.basicModel,
+        [this](int row) { return cxGrid1TableView1DataControllerBeforeDelete(row); }, d.cxTabSheet1);
     d.basicBox = new WidgetSendBox(WidgetSendBox::BasicNames(), d.cxTabSheet1);
     auto* sheet = new QHBoxLayout(d.cxTabSheet1);
     sheet->setContentsMargins(0, 0, 0, 0);
@@ -61,20 +66,10 @@ TxArea::TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCoun
 
     TxGridView* view = d.basicPanel->View();
     d.basicBox->SetFocusCell([view](int row, int column) { view->FocusCell(row, column); });
-    connect(view, &TxGridView::EnterPressed, this, [this] {
-        Impl& p = *impl_;
-        CommitOpenEditors();
-        p.engine.EnterPressed(p.cxPageControl1->currentWidget());
-    });
-    connect(d.basicBox->SendButton(), &QPushButton::clicked, this, [this] {
-        if (SendControl* sc = impl_->engine.ControlOfPage(impl_->cxTabSheet1))
-            impl_->engine.cxButtonSendDefaultClick(*sc);
-    });
-    connect(d.basicBox->AutoSendCheck(), &QCheckBox::clicked, this, [this] {
-        if (SendControl* sc = impl_->engine.ControlOfPage(impl_->cxTabSheet1)) {
-            impl_->engine.cxCheckBoxAutoSendDefaultClick(*sc);
-        }
-    });
+    connect(view, &TxGridView::EnterPressed, this, [this] { cxGrid1TableView1KeyPress(QChar(13)); });
+    connect(d.basicBox->SendButton(), &QPushButton::clicked, this, &TxArea::cxButtonSendDefaultClick);
+    connect(d.basicBox->AutoSendCheck(), &QCheckBox::clicked, this, &TxArea::cxCheckBoxAutoSendDefaultClick);
+    connect(d.AutoSendTimerDefault, &QTimer::timeout, this, &TxArea::AutoSendTimerDefaultTimer);
 }
 
 TxArea::~TxArea() {
@@ -87,7 +82,7 @@ TxArea::~TxArea() {
 void TxArea::BuildTxPages() {
     Impl& d = *impl_;
     d.engine.RegisterBasicSendControl(d.cxTabSheet1, d.basicBox, d.AutoSendTimerDefault, d.basicModel);
-    d.basicStore->Load();
+    LoadBasicTxRecords();
     d.built = true;
 }
 
@@ -101,4 +96,43 @@ void TxArea::CommitOpenEditors() {
 
 SendEngine& TxArea::Engine() {
     return impl_->engine;
+}
+
+bool TxArea::LoadBasicTxRecords() {
+    return impl_->basicStore->Load();
+}
+
+void TxArea::cxGrid1TableView1DataControllerNewRecord(int row) {
+    impl_->basicModel->FillNewRecord(row);
+}
+
+void TxArea::cxGrid1TableViewDataControllerAfterPost(TxGridModel* grid) {
+    // The basic grid is the only transmit grid so far.
+    if (grid == impl_->basicModel) impl_->basicStore->RewriteTxPage();
+}
+
+bool TxArea::cxGrid1TableView1DataControllerBeforeDelete(int row) {
+    return impl_->basicStore->BeforeDelete(row);
+}
+
+void TxArea::cxGrid1TableView1KeyPress(QChar key) {
+    if (key != QChar(13)) return;
+    Impl& d = *impl_;
+    CommitOpenEditors();
+    d.engine.EnterPressed(d.cxPageControl1->currentWidget());
+}
+
+void TxArea::cxButtonSendDefaultClick() {
+    if (SendControl* sc = impl_->engine.ControlOfPage(impl_->cxTabSheet1))
+        impl_->engine.cxButtonSendDefaultClick(*sc);
+}
+
+void TxArea::cxCheckBoxAutoSendDefaultClick() {
+    if (SendControl* sc = impl_->engine.ControlOfPage(impl_->cxTabSheet1))
+        impl_->engine.cxCheckBoxAutoSendDefaultClick(*sc);
+}
+
+void TxArea::AutoSendTimerDefaultTimer() {
+    if (SendControl* sc = impl_->engine.ControlOfPage(impl_->cxTabSheet1))
+        impl_->engine.AutoSendTimerDefaultTimer(*sc);
 }

@@ -15,6 +15,7 @@ class CanSender;
 class ConfigDatabase;
 class Prompter;
 class SendEngine;
+class TxGridModel;
 
 class TxArea : public QWidget {
     Q_OBJECT
@@ -36,6 +37,27 @@ public:
 
     // The engine that owns SendControls (the data-group pages register theirs here).
     SendEngine& Engine();
+
+    // The handlers of the transmit page. The page's widgets reach the grid, its storage and the
+    // send engine only through these.
+    //
+    // Fills the basic grid from the database; called once at start-up by BuildTxPages.
+    bool LoadBasicTxRecords();
+    // New-row handler of the basic grid: the defaults of the new row.
+    void cxGrid1TableView1DataControllerNewRecord(int row);
+    // After-post handler of every transmit grid: stores the page that owns the grid that posted,
+    // whichever tab is active.
+    void cxGrid1TableViewDataControllerAfterPost(TxGridModel* grid);
+    // Before-delete handler: removes the row from the database; false when that failed (reported)
+    // and the row stays in the grid.
+    bool cxGrid1TableView1DataControllerBeforeDelete(int row);
+    // Key handler of every transmit grid: Enter (code 13) commits the open cell editor and sends
+    // the active page as its "发送" button would, when that button is enabled.
+    void cxGrid1TableView1KeyPress(QChar key);
+    // The basic page's send box and timer.
+    void cxButtonSendDefaultClick();
+    void cxCheckBoxAutoSendDefaultClick();
+    void AutoSendTimerDefaultTimer();
 
 private:
     struct Impl;
