@@ -68,13 +68,13 @@ SendControl& SendEngine::AddSendControl(std::unique_ptr<SendControl> control) {
 
 void SendEngine::Watch(SendControl& sc) {
     SendControl* p = &sc;
-    if (sc.Timer) {
-        sc.Timer->setTimerType(Qt::PreciseTimer);
-        connect(sc.Timer, &QTimer::timeout, this, [this, p] { AutoSendTimerDefaultTimer(*p); });
-    }
+    if (sc.Timer) sc.Timer->setTimerType(Qt::PreciseTimer);
     if (sc.Grid) {
+        connect(sc.Grid, &QAbstractItemModel::rowsInserted, this,
+                [this, p](const QModelIndex&, int first, int last) { RowsInserted(*p, first, last); });
         connect(sc.Grid, &QAbstractItemModel::rowsRemoved, this,
                 [this, p](const QModelIndex&, int first, int last) { RowsRemoved(*p, first, last); });
+        connect(sc.Grid, &QAbstractItemModel::modelReset, this, [this, p] { GridReloaded(*p); });
     }
 }
 
@@ -105,9 +105,9 @@ void SendEngine::AutoSendTimerDefaultTimer(SendControl& sc) {
     using namespace std::chrono;
     // A tick of this page is still running under a message box: it alone goes on.
     if (sc.InTick) return;
-    const auto elapsed = clock_() - sc.LastTick;
-    // Rounded to the nearest tick, so a timer that fires a little early or late keeps its pace.
-    const int64_t due = duration_cast<microseconds>(elapsed + microseconds(500)).count() / 1000;
+    // Only whole milliseconds are due: a timer that fires a little early waits for its next
+    // timeout, so a frame never leaves before its time.
+    const int64_t due = duration_cast<milliseconds>(clock_() - sc.LastTick).count();
     if (due <= 0) return;
     const int64_t n = std::min<int64_t>(due, kMaxCatchUpTicks);
     for (int64_t i = 0; i < n; ++i) {
@@ -238,6 +238,32 @@ bool SendEngine::EnterPressed(const QObject* activePage) {
     if (!sc || !sc->Box || !sc->Box->SendButtonEnabled()) return false;
     cxButtonSendDefaultClick(*sc);
     return true;
+}
+
+bool SendEngine::PassRunning(const SendControl& sc) {
+    return !sc.IntervalWaiting && sc.Timer && sc.Timer->isActive();
+}
+
+void SendEngine::RowsInserted(SendControl& sc, int first, int last) {
+    // Rows put in at or before the row the pass stands on count as passed: that row keeps its
+    // place and nothing already sent goes out again. Rows added to an empty grid are sent.
+    const int count = last - first + 1;
+    const int rowsBefore = sc.Grid ? sc.Grid->RowCount() - count : 0;
+    if (PassRunning(sc) && first <= sc.RecordIndex && sc.RecordIndex < rowsBefore) sc.RecordIndex += count;
+}
+
+void SendEngine::GridReloaded(SendControl& sc) {
+    // The grid was read back from the database: which rows went is unknown, so the pass keeps
+    // its index while that row exists and ends where the rows end.
+    if (!sc.Grid) return;
+    const int rows = sc.Grid->RowCount();
+    if (sc.RecordIndex < rows) return;
+    if (PassRunning(sc)) {
+        sc.RecordIndex = rows > 0 ? rows - 1 : 0;
+        CheckTxRecordIndex(rows, sc);
+    } else {
+        sc.RecordIndex = 0;
+    }
 }
 
 void SendEngine::RowsRemoved(SendControl& sc, int first, int last) {

@@ -4,8 +4,9 @@
 // passes, and the basic page's row -> CanMessage conversion. It owns SendControls; entry 0 is
 // the basic page, a deleted page leaves an empty entry.
 //
-// The timer only calls AutoSendTimerDefaultTimer, which runs the ticks that fell due on the
-// (injectable) steady clock; tests call OnTimerSendMessage directly for exact tick counts.
+// A page's timer only calls AutoSendTimerDefaultTimer, which runs the ticks that fell due on the
+// (injectable) steady clock; the owner of the timer connects its timeout to that handler. Tests
+// call OnTimerSendMessage directly for exact tick counts.
 //
 // Threads: user-interface thread only.
 
@@ -47,8 +48,8 @@ public:
 
     std::vector<std::unique_ptr<SendControl>> SendControls;
 
-    // Clears SendControls and makes the basic page's SendControl entry 0. The timer's timeout
-    // is connected to AutoSendTimerDefaultTimer.
+    // Clears SendControls and makes the basic page's SendControl entry 0. The engine follows the
+    // grid's inserted, removed and reloaded rows so that a pass keeps its place.
     SendControl& RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer, TxGridModel* grid);
     // A data-group page's SendControl, appended at the page's position.
     SendControl& AddSendControl(std::unique_ptr<SendControl> control);
@@ -56,7 +57,8 @@ public:
     void cxButtonSendDefaultClick(SendControl& sc);
     // Called after the check box has changed its state.
     void cxCheckBoxAutoSendDefaultClick(SendControl& sc);
-    // Timer handler: runs the ticks that fell due since the last one (catch-up, at most 100).
+    // Timer handler: runs the whole ticks that fell due since the last one (catch-up, at most
+    // 100); a tick is never run before its millisecond has passed.
     void AutoSendTimerDefaultTimer(SendControl& sc);
 
     TickResult OnTimerSendMessage(SendControl& sc);
@@ -75,7 +77,11 @@ public:
 private:
     void Watch(SendControl& sc);
     void StartTimer(SendControl& sc);
+    void RowsInserted(SendControl& sc, int first, int last);
     void RowsRemoved(SendControl& sc, int first, int last);
+    void GridReloaded(SendControl& sc);
+    // A pass is under way: the timer runs and no pause is being counted.
+    static bool PassRunning(const SendControl& sc);
 
     CanSender& sender_;
     int32_t& pendingRemoteCount_;

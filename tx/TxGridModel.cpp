@@ -100,21 +100,36 @@ QVariant TxGridModel::headerData(int section, Qt::Orientation orientation, int r
     return QString();
 }
 
-TxGridModel::Row TxGridModel::NewRow() const {
+TxGridModel::Row TxGridModel::BlankRow() const {
     Row r;
-    r.cells.reserve(columns_.size());
-    for (const TxColumnSpec& col : columns_)
-        r.cells.push_back(col.newRowText);
+    r.cells.resize(columns_.size());
     return r;
+}
+
+void TxGridModel::FillNewRecord(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    Row& r = rows_[size_t(row)];
+    for (size_t c = 0; c < columns_.size(); ++c)
+        r.cells[c] = columns_[c].newRowText;
+    r.delayLeft = 0;
+    emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
 }
 
 bool TxGridModel::insertRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || row > RowCount() || count <= 0) return false;
     beginInsertRows({}, row, row + count - 1);
-    rows_.insert(rows_.begin() + row, size_t(count), NewRow());
+    rows_.insert(rows_.begin() + row, size_t(count), BlankRow());
     endInsertRows();
-    for (int r = row; r < row + count; ++r)
-        emit RowPosted(r);
+    for (int r = row; r < row + count; ++r) {
+        if (newRecord_) {
+            newRecord_(r);
+        } else {
+            FillNewRecord(r);
+        }
+    }
+    // One rewrite stores the whole page; it may reload the grid, so nothing here looks at the
+    // new rows after it.
+    emit RowPosted(row);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ConfigStore.h"
@@ -29,8 +30,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // New rows take the columns' new-row texts and DelayLeft 0, and are posted at once (a new
-    // row is stored with its defaults).
+    // New rows are filled by the new-row handler (FillNewRecord unless the grid's owner routes
+    // it through its own), then posted once: one rewrite stores them with their defaults.
     bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
@@ -44,6 +45,13 @@ public:
     bool IsTicked(int row) const;
     int32_t DelayLeft(int row) const { return rows_[size_t(row)].delayLeft; }
     void SetDelayLeft(int row, int32_t value);
+
+    // The defaults of a new row: the columns' new-row texts and DelayLeft 0. Posts nothing.
+    void FillNewRecord(int row);
+    // The grid's owner fills new rows through its new-row handler, which calls FillNewRecord.
+    void SetNewRecordHandler(std::function<void(int row)> handler) { newRecord_ = std::move(handler); }
+    // The navigator's Post: the row is posted as it is (the page is stored again).
+    void Post(int row) { emit RowPosted(row); }
 
     // Storage side: replace every row with the stored ones (null fields give empty cells).
     void LoadRows(const std::vector<StoredTxRecord>& records);
@@ -61,9 +69,10 @@ private:
         std::vector<QString> cells;
         int32_t delayLeft = 0;
     };
-    Row NewRow() const;
+    Row BlankRow() const;
     bool Accepts(int column, const QString& text) const;
 
     std::vector<TxColumnSpec> columns_;
     std::vector<Row> rows_;
+    std::function<void(int)> newRecord_;
 };

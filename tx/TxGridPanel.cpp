@@ -8,10 +8,10 @@
 #include "TxCellDelegate.h"
 #include "TxGridModel.h"
 #include "TxGridView.h"
-#include "TxPageStore.h"
 
-TxGridPanel::TxGridPanel(const QString& gridName, TxGridModel& model, TxPageStore& store, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store) {
+TxGridPanel::TxGridPanel(const QString& gridName, TxGridModel& model, BeforeDeleteHandler beforeDelete,
+                         QWidget* parent)
+    : QWidget(parent), model_(model), beforeDelete_(std::move(beforeDelete)) {
     view_ = new TxGridView(this);
     view_->setObjectName(gridName);
     view_->setModel(&model_);
@@ -96,12 +96,20 @@ void TxGridPanel::DeleteRow() {
     view_->CommitOpenEditor();
     const int row = current.row();
     const int column = current.column();
-    if (!store_.DeleteRow(row)) return;
+    if (beforeDelete_ && !beforeDelete_(row)) return;
+    if (!model_.removeRows(row, 1)) return;
     if (model_.RowCount() > 0)
         view_->setCurrentIndex(model_.index(std::min(row, model_.RowCount() - 1), column));
 }
 
 void TxGridPanel::PostRow() {
+    // Committing a changed cell already posts its row, which stores the page: once is enough.
+    bool posted = false;
+    const QMetaObject::Connection watch =
+        connect(&model_, &TxGridModel::RowPosted, this, [&posted](int) { posted = true; });
     view_->CommitOpenEditor();
-    store_.RewriteTxPage();
+    disconnect(watch);
+    if (posted) return;
+    const QModelIndex current = view_->currentIndex();
+    model_.Post(current.isValid() ? current.row() : -1);
 }

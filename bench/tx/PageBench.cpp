@@ -107,8 +107,10 @@ void BM_RewriteAfterEdit(benchmark::State& state) {
     }
     ScriptedPrompter prompter;
     TxGridModel grid(BasicTxColumns());
-    FillPage(grid);
     TxPageStore store(db.get(), prompter, grid, kBasicTxPageId);
+    store.Load();  // a page is only stored once it has been read
+    QObject::connect(&grid, &TxGridModel::RowPosted, &store, [&store](int) { store.RewriteTxPage(); });
+    FillPage(grid);
     store.RewriteTxPage();
     int n = 0;
     for (auto _ : state) {

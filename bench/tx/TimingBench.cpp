@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     QTimer sendTimer;
     SendEngine engine(sender, pending, prompter);
     SendControl& sc = engine.RegisterBasicSendControl(nullptr, &box, &sendTimer, &grid);
+    QObject::connect(&sendTimer, &QTimer::timeout, [&] { engine.AutoSendTimerDefaultTimer(sc); });
     engine.cxCheckBoxAutoSendDefaultClick(sc);
 
     QTimer done;

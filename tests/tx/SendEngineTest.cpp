@@ -253,6 +253,69 @@ TEST(SendEngineTiming, RecordIndexStaysInsideTheGridWhenRowsAreDeleted) {
     }
 }
 
+TEST(SendEngineTiming, RecordIndexFollowsTheGridWhenItIsReadBack) {
+    {
+        SCOPED_TRACE("with fewer rows than the pass has reached: the pass ends");
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "0"}, {"1", "3", "5"}});
+        rig.Click();
+        rig.Tick(2);  // the pass waits on row 3
+        LoadRows(rig.grid, {{"1", "1", "0"}});
+        EXPECT_EQ(rig.sc->RecordIndex, 0);
+        EXPECT_FALSE(rig.timer.isActive());
+        rig.Tick(3);
+        EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1 2"}}));
+    }
+    {
+        SCOPED_TRACE("with the row the pass waits on: read-back rows count down from 0");
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}});
+        rig.Click();
+        rig.Tick(2);
+        LoadRows(rig.grid, {{"1", "1", "0"}, {"1", "2", "5"}});
+        EXPECT_EQ(rig.sc->RecordIndex, 1);
+        rig.Tick(1);
+        EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}, {3, "2"}}));
+        EXPECT_FALSE(rig.timer.isActive());
+    }
+}
+
+TEST(SendEngineTiming, RowsInsertedDuringAPassNeverResendARow) {
+    // Rows 1, 2 (delay 5), 3; two ticks in, the pass waits on row 2 when a ticked row 9 comes.
+    struct InsertCase {
+        const char* name;
+        int at;
+        std::map<int, QString> frames;
+    };
+    const InsertCase cases[] = {
+        {"before the waiting row: counts as passed", 0, {{1, "1"}, {6, "2 3"}}},
+        {"at the waiting row: counts as passed", 1, {{1, "1"}, {6, "2 3"}}},
+        {"after the waiting row: sent in this pass", 2, {{1, "1"}, {6, "2 9 3"}}},
+    };
+    for (const InsertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}, {"1", "3", "0"}});
+        rig.Click();
+        rig.Tick(2);
+        ASSERT_TRUE(rig.grid.insertRows(c.at, 1));
+        ASSERT_TRUE(rig.grid.setData(rig.grid.index(c.at, 2), "9"));
+        ASSERT_TRUE(rig.grid.setData(rig.grid.index(c.at, 1), Qt::Checked, Qt::CheckStateRole));
+        rig.Tick(8);
+        EXPECT_EQ(rig.frames, c.frames);
+        EXPECT_FALSE(rig.timer.isActive());
+    }
+    {
+        SCOPED_TRACE("during the pause between timed passes: the next pass starts at the new row");
+        EngineRig rig({{"1", "1", "0"}});
+        rig.box.interval = "3";
+        rig.SetAutoSend(true);
+        rig.Tick(2);
+        ASSERT_TRUE(rig.grid.insertRows(0, 1));
+        ASSERT_TRUE(rig.grid.setData(rig.grid.index(0, 2), "9"));
+        ASSERT_TRUE(rig.grid.setData(rig.grid.index(0, 1), Qt::Checked, Qt::CheckStateRole));
+        rig.Tick(4);
+        EXPECT_EQ(rig.frames, (std::map<int, QString>{{1, "1"}, {6, "9 1"}}));
+    }
+}
+
 TEST(SendEngineTiming, LateTimersCatchUpWithoutSendingEarly) {
     EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}, {"1", "3", "150"}});
     FakeClock clock;
@@ -269,13 +332,16 @@ TEST(SendEngineTiming, LateTimersCatchUpWithoutSendingEarly) {
     rig.engine.AutoSendTimerDefaultTimer(sc);
     EXPECT_EQ(rig.grid.DelayLeft(1), 1);
 
-    clock.Advance(400us);  // rounds to no tick
+    clock.Advance(400us);  // no whole millisecond yet
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(1), 1);
+    clock.Advance(200us);  // 0.6 ms: a tick now would come 0.4 ms early
     rig.engine.AutoSendTimerDefaultTimer(sc);
     EXPECT_EQ(rig.grid.DelayLeft(1), 1);
 
     // A write that blocks 40 ms is not counted as missed time.
     rig.sender.onSend = [&](const CanMessage&) { clock.Advance(40ms); };
-    clock.Advance(50ms);  // one count-down tick, then the send of row 2 ends the run
+    clock.Advance(50ms);  // 50.6 ms: one count-down tick, then the send of row 2 ends the run
     rig.engine.AutoSendTimerDefaultTimer(sc);
     EXPECT_EQ(rig.sender.frames.size(), 2u);
     EXPECT_EQ(rig.grid.DelayLeft(2), 149);  // reached on the sending tick: counted once

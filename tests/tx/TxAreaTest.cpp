@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpressionValidator>
+#include <QSqlQuery>
 #include <QToolButton>
 
+#include "SendEngine.h"
 #include "TxTestSupport.h"
 #include "TxUiSupport.h"
 
@@ -112,6 +114,95 @@ TEST_F(TxAreaTest, NavigatorAddsStoresAndDeletesRows) {
     rig->Click("cxGrid1NavigatorPost");
     EXPECT_GT(rig->Stored()[0].ID, keptId);
     EXPECT_EQ(rig->model->CellText(0, 0).toLongLong(), rig->Stored()[0].ID);
+}
+
+TEST_F(TxAreaTest, PostStoresThePageOnceWhetherOrNotAnEditorIsOpen) {
+    rig->AddRow("1", false);
+    struct PostCase {
+        const char* name;
+        const char* typed;  // nullptr: no cell editor is open
+        const char* stored;
+    };
+    const PostCase cases[] = {
+        {"no open editor", nullptr, "1"},
+        {"an open editor left as it was", "1", "1"},
+        {"an open editor with a change", "2AB", "2AB"},
+    };
+    for (const PostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = rig->Stored()[0].ID;
+        if (c.typed) {
+            rig->view->setCurrentIndex(rig->model->index(0, 2));
+            rig->view->edit(rig->model->index(0, 2));
+            auto* editor = qobject_cast<QLineEdit*>(rig->view->indexWidget(rig->model->index(0, 2)));
+            ASSERT_TRUE(editor);
+            editor->setText(c.typed);
+        }
+        rig->Click("cxGrid1NavigatorPost");
+        const auto stored = rig->Stored();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].MsgID.toString(), c.stored);
+        EXPECT_EQ(stored[0].ID, before + 1);  // rewritten exactly once
+        EXPECT_EQ(rig->model->CellText(0, 0).toLongLong(), stored[0].ID);
+    }
+    EXPECT_TRUE(rig->prompter.shown.empty());
+}
+
+TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
+    TxArea& area = *rig->area;
+    FakeClock clock;
+    area.Engine().SetClock(clock.Fn());
+    rig->AddRow("100", true);
+    rig->AddRow("200", true, "5");
+
+    // LoadBasicTxRecords reads the stored page again; its rows count their delay from 0.
+    QSqlQuery q(rig->db->Connection());
+    ASSERT_TRUE(q.exec("UPDATE VLTxRecord SET Remark='外部'"));
+    rig->model->SetDelayLeft(1, 3);
+    ASSERT_TRUE(area.LoadBasicTxRecords());
+    EXPECT_EQ(rig->model->CellText(1, 14), "外部");
+    EXPECT_EQ(rig->model->DelayLeft(1), 0);
+
+    // The new-row handler gives a row the defaults; the after-post handler stores the grid's page.
+    area.cxGrid1TableView1DataControllerNewRecord(0);
+    EXPECT_EQ(rig->model->CellText(0, 2), "");
+    EXPECT_EQ(rig->model->CellText(0, 1), "0");
+    EXPECT_EQ(rig->model->CellText(0, 12), "扩展帧");
+    area.cxGrid1TableViewDataControllerAfterPost(rig->model);
+    auto stored = rig->Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].MsgID.toString(), "");
+    EXPECT_EQ(stored[1].MsgID.toString(), "200");
+
+    // The before-delete handler takes the row out of the database; the grid removes it after.
+    EXPECT_TRUE(area.cxGrid1TableView1DataControllerBeforeDelete(0));
+    EXPECT_EQ(rig->Stored().size(), 1u);
+    EXPECT_EQ(rig->model->RowCount(), 2);
+    ASSERT_TRUE(rig->model->removeRows(0, 1));
+
+    // Only Enter sends, and only while the port is open; the timer handler runs the due ticks.
+    area.cxGrid1TableView1KeyPress(QChar(13));
+    EXPECT_FALSE(rig->timer->isActive());
+    area.SetPortOpen(true);
+    area.cxGrid1TableView1KeyPress(QChar('a'));
+    EXPECT_FALSE(rig->timer->isActive());
+    area.cxGrid1TableView1KeyPress(QChar(13));
+    EXPECT_TRUE(rig->timer->isActive());
+    clock.Advance(std::chrono::milliseconds(6));  // row 200 is counted down 5 ticks, sent on the 6th
+    area.AutoSendTimerDefaultTimer();
+    ASSERT_EQ(sender.frames.size(), 1u);
+    EXPECT_EQ(sender.frames[0].MsgID, 0x200u);
+    EXPECT_FALSE(rig->timer->isActive());
+
+    area.cxButtonSendDefaultClick();
+    EXPECT_TRUE(rig->timer->isActive());
+    rig->autoSend->setChecked(false);
+    area.cxCheckBoxAutoSendDefaultClick();  // unticked: timed sending stops
+    EXPECT_FALSE(rig->timer->isActive());
+    rig->autoSend->setChecked(true);
+    area.cxCheckBoxAutoSendDefaultClick();
+    EXPECT_TRUE(rig->timer->isActive());
+    EXPECT_TRUE(rig->prompter.shown.empty());
 }
 
 TEST_F(TxAreaTest, CheckClickPostsAndEditorsFollowTheMasks) {

@@ -32,6 +32,18 @@ TEST(TxGridModel, NewRowsTakeTheDefaultsAndArePosted) {
     EXPECT_TRUE(t.Remark.isEmpty());
     EXPECT_EQ(grid.DelayLeft(0), 0);
     EXPECT_TRUE(grid.CellText(0, 0).isEmpty());
+
+    // The grid's owner fills new rows through its new-row handler; several rows post once.
+    std::vector<int> filled;
+    grid.SetNewRecordHandler([&](int row) {
+        filled.push_back(row);
+        grid.FillNewRecord(row);
+    });
+    ASSERT_TRUE(grid.insertRows(1, 3));
+    EXPECT_EQ(filled, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(posted.count(), 2);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(grid.RowTexts(r).Format, "扩展帧") << r;
 }
 
 TEST(TxGridModel, EmptyCheckCellIsUntickedAndStoredAsZero) {

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "ConfigDatabase.h"
 #include "Prompter.h"
@@ -19,7 +20,11 @@ protected:
         db = ConfigDatabase::OpenConfigDatabase(path, &error);
         ASSERT_TRUE(db) << error.toStdString();
         store = std::make_unique<TxPageStore>(db.get(), prompter, grid, kBasicTxPageId);
+        // As the transmit area routes its grids' posts.
+        QObject::connect(&grid, &TxGridModel::RowPosted, store.get(),
+                         [this](int) { store->RewriteTxPage(); });
         ASSERT_TRUE(store->Load());
+        ASSERT_TRUE(store->Loaded());
         ASSERT_EQ(grid.RowCount(), 0);
     }
     std::vector<StoredTxRecord> Stored(int32_t page = kBasicTxPageId) {
@@ -118,27 +123,116 @@ TEST_F(TxPageStoreTest, QuotesAndChineseInTheRemarkRoundTrip) {
     EXPECT_EQ(reloaded.CellText(0, 2), "100");
 }
 
-TEST_F(TxPageStoreTest, AFailedRewriteLeavesTheStoredRowsAndReportsTheDatabasesWords) {
+TEST_F(TxPageStoreTest, AFailedRewriteReportsAndTheGridShowsTheStoredPageAgain) {
     AddRows(2);
     const auto storedBefore = Stored();
     const std::vector<int64_t> idsBefore = GridIds();
     Sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON VLTxRecord BEGIN SELECT RAISE(ABORT, 'refused by "
         "test'); END");
+    // The report is the rewrite's own: it says the page keeps what it had.
+    QString rewriteWhat;
+    try {
+        ConfigQuery q(*db);
+        ::RewriteTxPage(*db, q, kBasicTxPageId, grid.AllRowTexts());
+    } catch (const DatabaseError& e) {
+        rewriteWhat = e.What;
+    }
+    ASSERT_FALSE(rewriteWhat.isEmpty());
+    struct Change {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Change changes[] = {
+        {"an edited cell", [&] { return grid.setData(grid.index(0, 2), "ABC"); }},
+        {"a ticked check cell",
+         [&] { return grid.setData(grid.index(1, 1), Qt::Checked, Qt::CheckStateRole); }},
+        {"an inserted row", [&] { return grid.insertRows(0, 1); }},
+        {"an appended row", [&] { return grid.insertRows(2, 1); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        grid.SetDelayLeft(0, 7);
+        grid.SetDelayLeft(1, 7);
+        ASSERT_TRUE(c.make());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+        EXPECT_EQ(prompter.shown[0].text, rewriteWhat);
+        EXPECT_TRUE(prompter.shown[0].detail.contains("refused by test"))
+            << prompter.shown[0].detail.toStdString();
+        const auto storedAfter = Stored();
+        EXPECT_EQ(Ids(storedAfter), Ids(storedBefore));
+        EXPECT_EQ(storedAfter[0].MsgID.toString(), "100");
+        // The grid shows what is stored again; read-back rows count their delay down from 0.
+        ASSERT_EQ(grid.RowCount(), 2);
+        EXPECT_EQ(GridIds(), idsBefore);
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(grid.CellText(r, 2), storedBefore[size_t(r)].MsgID.toString()) << r;
+            EXPECT_EQ(grid.CellText(r, 1), "0") << r;
+            EXPECT_EQ(grid.DelayLeft(r), 0) << r;
+        }
+        EXPECT_FALSE(store->Unsaved());
+    }
+}
+
+TEST_F(TxPageStoreTest, WhenThePageCannotBeReadBackTheGridKeepsTheChangeUntilAPostStoresIt) {
+    AddRows(2);
+    Sql("ALTER TABLE VLTxRecord RENAME TO VLTxRecordAway");
     ASSERT_TRUE(grid.setData(grid.index(0, 2), "ABC"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
+    ASSERT_EQ(prompter.shown.size(), 1u);  // one report tells both failures
     EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
-    EXPECT_TRUE(prompter.shown[0].detail.contains("refused by test"))
-        << prompter.shown[0].detail.toStdString();
-    const auto storedAfter = Stored();
-    EXPECT_EQ(Ids(storedAfter), Ids(storedBefore));
-    EXPECT_EQ(storedAfter[0].MsgID.toString(), "100");
-    EXPECT_EQ(GridIds(), idsBefore);
+    EXPECT_TRUE(prompter.shown[0].text.contains("尚未保存")) << prompter.shown[0].text.toStdString();
+    EXPECT_EQ(grid.CellText(0, 2), "ABC");
+    EXPECT_TRUE(store->Unsaved());
 
     // A row that never reached the file is removed from the grid without a statement.
     ASSERT_TRUE(grid.insertRows(2, 1));
+    ASSERT_EQ(grid.RowCount(), 3);
     EXPECT_TRUE(grid.CellText(2, 0).isEmpty());
+    const size_t reports = prompter.shown.size();
     ASSERT_TRUE(store->DeleteRow(2));
     EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(prompter.shown.size(), reports);
+
+    // The next post stores the whole page, the earlier change with it.
+    Sql("ALTER TABLE VLTxRecordAway RENAME TO VLTxRecord");
+    ASSERT_TRUE(grid.setData(grid.index(1, 2), "DEF"));
+    EXPECT_EQ(prompter.shown.size(), reports);
+    EXPECT_FALSE(store->Unsaved());
+    const auto rows = Stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].MsgID.toString(), "ABC");
+    EXPECT_EQ(rows[1].MsgID.toString(), "DEF");
+    EXPECT_EQ(GridIds(), Ids(rows));
+}
+
+TEST_F(TxPageStoreTest, APageNeverReadFromTheDatabaseIsNotRewritten) {
+    AddRows(2);
+    const auto storedBefore = Stored();
+    Sql("ALTER TABLE VLTxRecord RENAME TO VLTxRecordAway");
+    TxGridModel unreadGrid(BasicTxColumns());
+    TxPageStore unread(db.get(), prompter, unreadGrid, kBasicTxPageId);
+    QObject::connect(&unreadGrid, &TxGridModel::RowPosted, &unread, [&](int) { unread.RewriteTxPage(); });
+    EXPECT_FALSE(unread.Load());
+    EXPECT_FALSE(unread.Loaded());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    Sql("ALTER TABLE VLTxRecordAway RENAME TO VLTxRecord");
+
+    // The file is readable again, but this grid never held the stored page: storing it would
+    // replace the page with the one row typed since.
+    ASSERT_TRUE(unreadGrid.insertRows(0, 1));
+    ASSERT_TRUE(unreadGrid.setData(unreadGrid.index(0, 2), "ABC"));
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(prompter.shown[i].kind, ScriptedPrompter::Kind::ErrorReport);
+        EXPECT_EQ(prompter.shown[i].text, "发送页未能从数据库读出，修改不会保存");
+        EXPECT_TRUE(prompter.shown[i].detail.contains("VLTxRecord"))
+            << prompter.shown[i].detail.toStdString();
+    }
+    const auto storedAfter = Stored();
+    EXPECT_EQ(Ids(storedAfter), Ids(storedBefore));
+    EXPECT_EQ(storedAfter[0].MsgID.toString(), "100");
+    EXPECT_EQ(unreadGrid.CellText(0, 2), "ABC");
 }
 
 TEST_F(TxPageStoreTest, AFailedDeleteKeepsTheRow) {
