@@ -23,7 +23,8 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       query_(db),
-      prompter_(prompter) {
+      prompter_(prompter),
+      listPorts_(&RT_COM::EnumComPorts) {
     setObjectName(QStringLiteral("CommSettingDlg"));
     setWindowTitle(QStringLiteral("串口配置"));
     setModal(true);
@@ -78,10 +79,18 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     RefreshPortList();
 }
 
+void TCommSettingDlg::SetPortLister(PortLister lister) {
+    listPorts_ = lister ? std::move(lister) : PortLister(&RT_COM::EnumComPorts);
+}
+
 void TCommSettingDlg::RefreshPortList() {
     portList_->clear();
-    for (const std::string& name : RT_COM::EnumComPorts())
+    for (const std::string& name : listPorts_())
         portList_->addItem(QString::fromStdString(name));
+    // The box selects its first entry when an empty list gains items; without a stored port no
+    // entry may be selected, or "确定" would store a port the user never chose.
+    portList_->setCurrentIndex(-1);
+    portList_->setEditText(QString());
     ShowStep();
 }
 

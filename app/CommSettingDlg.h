@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ConfigDatabase.h"
 
@@ -23,8 +26,12 @@ public:
     // Fills the port list and loads the stored port and baud rate (may throw DatabaseError).
     TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget* owner);
 
-    // Refills the list from the system's ports, then runs the show step (may throw DatabaseError).
+    // Refills the list from the system's ports with nothing selected, then runs the show step,
+    // which selects the stored port if there is one (may throw DatabaseError).
     void RefreshPortList();
+    // Where RefreshPortList takes the system's ports from (RT_COM::EnumComPorts unless set).
+    using PortLister = std::function<std::vector<std::string>()>;
+    void SetPortLister(PortLister lister);
     // Reloads the stored settings into the fields and the controls (may throw DatabaseError).
     void ShowStep();
 
@@ -46,6 +53,7 @@ private:
 
     ConfigQuery query_;
     Prompter& prompter_;
+    PortLister listPorts_;
     QComboBox* portList_;
     QLineEdit* baudEdit_;
     QPushButton* refreshButton_;

@@ -134,6 +134,56 @@ TEST_F(CommSettingDlgTest, OkWithNoPortReportsAnErrorKeepsTheDialogOpenAndStores
     Click("cxButtonCancel");
 }
 
+TEST_F(CommSettingDlgTest, WithNoStoredPortNoEntryIsSelectedAndOkStoresNothing) {
+    // Two listed ports, whatever this machine has: the first one is what the box would pick.
+    dlg->SetPortLister([] { return std::vector<std::string>{"ttyUSB0", "ttyUSB1"}; });
+    // A port chosen before: its selection must not survive into a refresh without one.
+    OpenSettings();
+    ASSERT_EQ(ports->currentText(), QStringLiteral("/dev/varnel-stored"));
+    Click("cxButtonCancel");
+
+    const struct {
+        const char* name;
+        const char* statement;  // what the settings row becomes
+        const char* baudShown;
+    } cases[] = {{"no row", "DELETE FROM VLConfig", "0"},
+                 {"an empty port", "INSERT INTO VLConfig (COM, BaudRate) VALUES ('', '4800')", "4800"},
+                 {"port number 0", "UPDATE VLConfig SET COM='0', BaudRate='9600'", "9600"},
+                 {"a negative port number", "UPDATE VLConfig SET COM='-2', BaudRate='19200'", "19200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSqlQuery change(form->Database()->Connection());
+            ASSERT_TRUE(change.exec(QString::fromUtf8(c.statement)));
+        }
+        const std::optional<PortSettings> before = [&] {
+            ConfigQuery q(*form->Database());
+            return ReadPortSettings(q);
+        }();
+        const size_t reports = prompter.shown.size();
+        OpenSettings();
+        EXPECT_EQ(ports->count(), 2);
+        EXPECT_EQ(ports->currentIndex(), -1);
+        EXPECT_TRUE(ports->currentText().isEmpty());
+        EXPECT_EQ(baud->text(), QString::fromUtf8(c.baudShown));
+
+        // "确定" with nothing selected: the standard error report, the dialog stays, nothing stored.
+        Click("cxButtonOK");
+        ASSERT_EQ(prompter.shown.size(), reports + 1);
+        EXPECT_EQ(prompter.shown.back().kind, ScriptedPrompter::Kind::ErrorReport);
+        EXPECT_TRUE(dlg->isVisible());
+        ConfigQuery q(*form->Database());
+        const std::optional<PortSettings> after = ReadPortSettings(q);
+        ASSERT_EQ(after.has_value(), before.has_value());
+        if (after) {
+            EXPECT_EQ(after->COM, before->COM);
+            EXPECT_EQ(after->BaudRate, before->BaudRate);
+        }
+        EXPECT_FALSE(dlg->SelectedPort.startsWith(QStringLiteral("ttyUSB")));
+        Click("cxButtonCancel");
+    }
+}
+
 TEST_F(CommSettingDlgTest, ADatabaseErrorOnOkIsReportedAndTheDialogStaysOpen) {
     OpenSettings();
     {
