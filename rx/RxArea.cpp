@@ -21,7 +21,8 @@ struct RxArea::Impl {
     QTabWidget* pageControl = nullptr;
     TraceHeader* header = nullptr;
     TraceView* view = nullptr;
-    bool errorShowing = false;
+    bool errorShowing = false;  // our "发生错误！" box is on screen
+    bool errorPending = false;  // a failure waits for another box to close before it is shown
     uint64_t lastDropped = 0;
 };
 
@@ -58,7 +59,13 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     });
 }
 
-RxArea::~RxArea() = default;
+RxArea::~RxArea() {
+    // The view shows the trace that impl_ owns: it goes first, not later with ~QWidget.
+    delete impl_->pageControl;
+    impl_->pageControl = nullptr;
+    impl_->header = nullptr;
+    impl_->view = nullptr;
+}
 
 void RxArea::FitHeader() {
     // The text starts after the view's frame and the text margin; the header starts at the edge.
@@ -75,13 +82,21 @@ void RxArea::RxPackageTimerTimer() {
         impl_->lastDropped = dropped;
         impl_->view->NoteChanged();
     }
-    if (!result.failed) return;
+    if (result.failed) {
+        // While our own box is open a second failure shows nothing; under another box it waits.
+        if (impl_->errorShowing) return;
+        impl_->errorPending = true;
+    }
+    if (!impl_->errorPending || impl_->errorShowing || impl_->prompter.Showing()) return;
     // Everything of this tick is in place before the box opens: its event loop keeps ticking.
-    if (impl_->errorShowing || impl_->prompter.Showing()) return;
-    impl_->errorShowing = true;
+    impl_->errorPending = false;
+    struct Showing {
+        bool& flag;
+        explicit Showing(bool& f) : flag(f) { flag = true; }
+        ~Showing() { flag = false; }
+    } showing(impl_->errorShowing);
     impl_->prompter.Message(QStringLiteral("警告"), QStringLiteral("发生错误！"),
                             Prompter::Icon::Information);
-    impl_->errorShowing = false;
 }
 
 void RxArea::SetTextDisplayOn(bool on) {

@@ -51,12 +51,14 @@ RxDrainer::TickResult RxDrainer::Tick() {
                 }
             }
         }
+        // These records have been handed on: whatever happens next, no later tick takes them
+        // again.
+        next_ = i;
+        result.taken += i - begin;
         if (textOn_) {
             trace_.Append(batch_.data() + begin, i - begin);
             result.shown += i - begin;
         }
-        result.taken += i - begin;
-        next_ = i;
         if (result.failed) break;
     }
     return result;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -66,17 +67,13 @@ TraceStore::~TraceStore() {
     CloseScratch();
 }
 
-void TraceStore::Append(const CanMessage* records, size_t count) {
+void TraceStore::Append(const CanMessage* records, size_t count) noexcept {
     const size_t per = limits_.chunkRecords;
     while (count > 0) {
-        uint64_t capacityEnd = (memFirstChunk_ + memory_.size()) * per;
-        if (end_ == capacityEnd) {
-            if (memory_.empty()) memFirstChunk_ = end_ / per;
-            memory_.push_back(spare_ ? std::move(spare_) : Chunk(new CanMessage[per]));
-            capacityEnd += per;
-            // The chunk being filled does not count against the window.
-            while (memory_.size() > memoryChunks_ + 1)
-                SpillOldestChunk();
+        if (end_ == (memFirstChunk_ + memory_.size()) * per && !AddChunk()) {
+            // No memory for the newest records: they are counted, never lost silently.
+            dropped_ += count;
+            return;
         }
         size_t offset = static_cast<size_t>(end_ % per);
         size_t n = std::min(count, per - offset);
@@ -85,6 +82,25 @@ void TraceStore::Append(const CanMessage* records, size_t count) {
         count -= n;
         end_ += n;
     }
+}
+
+bool TraceStore::AddChunk() noexcept {
+    const size_t per = limits_.chunkRecords;
+    try {
+        Chunk chunk = spare_ ? std::move(spare_) : Chunk(new CanMessage[per]);
+        if (memory_.empty()) memFirstChunk_ = end_ / per;
+        memory_.push_back(std::move(chunk));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    try {
+        // The chunk being filled does not count against the window.
+        while (memory_.size() > memoryChunks_ + 1)
+            SpillOldestChunk();
+    } catch (const std::bad_alloc&) {
+        // The window keeps one chunk more until a later spill succeeds; nothing is lost.
+    }
+    return true;
 }
 
 void TraceStore::SpillOldestChunk() {
@@ -116,7 +132,7 @@ uint64_t TraceStore::SlotOffset(uint64_t chunk) const {
     return (chunk % scratchChunks_) * limits_.chunkRecords * sizeof(CanMessage);
 }
 
-size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out) const {
+size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out, bool* readable) const {
     if (index >= Count()) return 0;
     count = static_cast<size_t>(std::min<uint64_t>(count, Count() - index));
     const size_t per = limits_.chunkRecords;
@@ -127,24 +143,26 @@ size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out) const {
         uint64_t chunk = sequence / per;
         size_t offset = static_cast<size_t>(sequence % per);
         size_t n = std::min(count - done, per - offset);
+        bool ok = true;
         if (chunk >= memFirstChunk_) {
             std::memcpy(out + done, &memory_[chunk - memFirstChunk_][offset], n * sizeof(CanMessage));
-            good += n;
-        } else if (fd_ >= 0 && ReadAll(fd_, out + done, n * sizeof(CanMessage),
-                                       SlotOffset(chunk) + offset * sizeof(CanMessage))) {
-            good += n;
-        } else {
+        } else if (!(fd_ >= 0 && ReadAll(fd_, out + done, n * sizeof(CanMessage),
+                                         SlotOffset(chunk) + offset * sizeof(CanMessage)))) {
             std::memset(static_cast<void*>(out + done), 0, n * sizeof(CanMessage));
+            ok = false;
         }
+        if (ok) good += n;
+        if (readable != nullptr) std::fill(readable + done, readable + done + n, ok);
         done += n;
         sequence += n;
     }
     return good;
 }
 
-CanMessage TraceStore::At(uint64_t index) const {
+std::optional<CanMessage> TraceStore::At(uint64_t index) const {
     CanMessage m{};
-    Read(index, 1, &m);
+    bool readable = false;
+    if (Read(index, 1, &m, &readable) == 0 || !readable) return std::nullopt;
     return m;
 }
 

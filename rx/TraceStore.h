@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CanMessage.h"
@@ -37,19 +38,25 @@ public:
     TraceStore(const TraceStore&) = delete;
     TraceStore& operator=(const TraceStore&) = delete;
 
-    void Append(const CanMessage* records, size_t count);
+    // Never throws: records for which no memory can be had are counted as dropped (Dropped()),
+    // so a receive tick that appends has handed its frames on exactly once.
+    void Append(const CanMessage* records, size_t count) noexcept;
     // Records held (in memory and in the scratch file); index 0 is the oldest one held.
     uint64_t Count() const { return end_ - first_; }
-    // Records dropped because the scratch file was full or could not be written.
+    // Records dropped because the scratch file was full or could not be written, or because no
+    // memory could be had for them.
     uint64_t Dropped() const { return dropped_; }
     // Number of records ever appended before the oldest one held (since the last Clear): lets
     // a view keep its place when the oldest records are dropped.
     uint64_t FirstSequence() const { return first_; }
 
     // Copies up to count records starting at index into out; gives how many were copied (fewer
-    // only past the end or when the scratch file cannot be read, where the rest reads as zero).
-    size_t Read(uint64_t index, size_t count, CanMessage* out) const;
-    CanMessage At(uint64_t index) const;
+    // only past the end or when the scratch file cannot be read). A record that could not be read
+    // is left as zeros in out and marked false in readable (one flag per record, when given): it
+    // is no frame and must never be shown or copied as one.
+    size_t Read(uint64_t index, size_t count, CanMessage* out, bool* readable = nullptr) const;
+    // The record at index; nothing past the end or when it cannot be read.
+    std::optional<CanMessage> At(uint64_t index) const;
 
     void Clear();
 
@@ -65,6 +72,7 @@ public:
 private:
     using Chunk = std::unique_ptr<CanMessage[]>;
 
+    bool AddChunk() noexcept;
     void SpillOldestChunk();
     void DropBefore(uint64_t sequence);
     bool OpenScratch();

@@ -11,10 +11,40 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "FrameText.h"
 #include "TraceStore.h"
+
+namespace {
+// A standard frame prints its identifier unmasked, so the largest identifier in either format
+// and type gives the longest line there is.
+int LongestLineChars() {
+    size_t longest = 0;
+    char line[kFrameTextMax];
+    for (uint8_t format : {0, 1}) {
+        for (uint8_t type : {0, 1}) {
+            CanMessage m{};
+            m.MsgID = 0xFFFFFFFFu;
+            m.Format = format;
+            m.Type = type;
+            longest = std::max(longest, FormatFrameText(m, line));
+        }
+    }
+    return static_cast<int>(longest);
+}
+}  // namespace
+
+int TraceView::LineChars() {
+    static const int chars = LongestLineChars();
+    return chars;
+}
+
+QString TraceView::UnreadableText() {
+    return QStringLiteral("（无法读取）");
+}
 
 TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store) {
     setObjectName(QStringLiteral("RxTextDisplay"));
@@ -106,7 +136,7 @@ void TraceView::SyncScrollBars() {
         vbar->setValue(static_cast<int>(static_cast<unsigned __int128>(topRow_) * scaledRange_ / maxTop));
     }
     QScrollBar* hbar = horizontalScrollBar();
-    const int lineWidth = 2 * kMargin + kLineChars * charWidth_;
+    const int lineWidth = 2 * kMargin + LineChars() * charWidth_;
     hbar->setRange(0, std::max(0, lineWidth - viewport()->width()));
     hbar->setPageStep(viewport()->width());
     hbar->setSingleStep(charWidth_);
@@ -159,9 +189,12 @@ QString TraceView::RowText(uint64_t row) const {
     if (row >= rows_) return {};
     const uint64_t seq = firstSeq_ + row;
     if (seq < store_.FirstSequence()) return {};
-    const CanMessage m = store_.At(seq - store_.FirstSequence());
+    const uint64_t index = seq - store_.FirstSequence();
+    if (index >= store_.Count()) return {};
+    const std::optional<CanMessage> m = store_.At(index);
+    if (!m) return UnreadableText();
     char line[kFrameTextMax];
-    return QString::fromLatin1(line, static_cast<qsizetype>(FormatFrameText(m, line)));
+    return QString::fromLatin1(line, static_cast<qsizetype>(FormatFrameText(*m, line)));
 }
 
 void TraceView::paintEvent(QPaintEvent* event) {
@@ -173,14 +206,22 @@ void TraceView::paintEvent(QPaintEvent* event) {
 
     const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(VisibleRows()) + 1, rows_ - topRow_);
     std::vector<CanMessage> records(static_cast<size_t>(count));
-    std::vector<bool> present(records.size(), false);
+    // Per row: 0 dropped since the last refresh (painted empty until it comes), 1 read, 2 held
+    // but unreadable (painted as such, never as a made-up frame).
+    std::unique_ptr<bool[]> readable(new bool[records.size()]());
+    std::vector<uint8_t> state(records.size(), 0);
     const uint64_t storeFirst = store_.FirstSequence();
     const uint64_t topSeq = firstSeq_ + topRow_;
-    // Rows whose records were dropped since the last refresh paint empty until it comes.
     const uint64_t skip = storeFirst > topSeq ? std::min(storeFirst - topSeq, count) : 0;
     if (skip < count) {
-        store_.Read(topSeq + skip - storeFirst, static_cast<size_t>(count - skip), records.data() + skip);
-        std::fill(present.begin() + static_cast<ptrdiff_t>(skip), present.end(), true);
+        const uint64_t from = topSeq + skip - storeFirst;
+        // Rows past the store's end (emptied since the last refresh) stay empty as well.
+        const size_t held = from < store_.Count()
+                                ? static_cast<size_t>(std::min<uint64_t>(count - skip, store_.Count() - from))
+                                : 0;
+        store_.Read(from, held, records.data() + skip, readable.get() + skip);
+        for (size_t i = static_cast<size_t>(skip); i < static_cast<size_t>(skip) + held; ++i)
+            state[i] = readable[i] ? 1 : 2;
     }
 
     const uint64_t selLo = std::min(anchorSeq_, cursorSeq_);
@@ -194,7 +235,13 @@ void TraceView::paintEvent(QPaintEvent* event) {
         const uint64_t seq = topSeq + i;
         const bool selected = selecting_ && seq >= selLo && seq <= selHi;
         if (selected) painter.fillRect(0, y, width, rowHeight_, pal.highlight());
-        if (!present[i]) continue;
+        if (state[i] == 0) continue;
+        if (state[i] == 2) {
+            painter.setPen(selected ? pal.highlightedText().color()
+                                    : pal.color(QPalette::Disabled, QPalette::Text));
+            painter.drawText(x, y + ascent, UnreadableText());
+            continue;
+        }
         painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
         const size_t n = FormatFrameText(records[i], line);
         painter.drawText(x, y + ascent, QString::fromLatin1(line, static_cast<qsizetype>(n)));
@@ -310,13 +357,16 @@ QString TraceView::SelectedText() const {
     QChar* out = text.data();
     QChar* const begin = out;
     constexpr size_t kBlock = 4096;
-    std::vector<CanMessage> block(static_cast<size_t>(std::min<uint64_t>(take, kBlock)));
+    const size_t blockSize = static_cast<size_t>(std::min<uint64_t>(take, kBlock));
+    std::vector<CanMessage> block(blockSize);
+    std::unique_ptr<bool[]> readable(new bool[blockSize]());
     char line[kFrameTextMax];
     for (uint64_t done = 0; done < take;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(take - done, kBlock));
-        store_.Read(index + done, n, block.data());
+        store_.Read(index + done, n, block.data(), readable.get());
         for (size_t i = 0; i < n; ++i) {
-            if (done + i > 0) *out++ = QLatin1Char('\n');
+            if (!readable[i]) continue;
+            if (out != begin) *out++ = QLatin1Char('\n');
             const size_t length = FormatFrameText(block[i], line);
             for (size_t k = 0; k < length; ++k)
                 *out++ = QLatin1Char(line[k]);

@@ -34,8 +34,13 @@ public:
     void Refresh();
     bool RefreshPending() const { return refreshTimer_.isActive(); }
 
-    // The text of a row (0 = the oldest line held) exactly as painted.
+    // The text of a row (0 = the oldest line held) exactly as painted; UnreadableText() for a
+    // record the scratch file could not give back.
     QString RowText(uint64_t row) const;
+    // What a row shows in place of a record that could not be read: never a made-up frame.
+    static QString UnreadableText();
+    // Characters of the longest line any frame can give (the horizontal scroll range).
+    static int LineChars();
     // Rows taken into account (the trace's count at the last refresh).
     uint64_t Rows() const { return rows_; }
     uint64_t TopRow() const { return topRow_; }
@@ -50,7 +55,8 @@ public:
     void ClearSelection();
     bool HasSelection() const;
     uint64_t SelectedCount() const;
-    // The selected lines joined by "\n" (at most CopyLimit() lines: the first ones).
+    // The selected lines joined by "\n" (at most CopyLimit() lines: the first ones). Records
+    // that could not be read are left out: only real frames reach the clipboard.
     QString SelectedText() const;
     // Puts SelectedText() on the clipboard; gives false when the selection was longer than the
     // limit (the caller tells the user).
@@ -90,7 +96,6 @@ protected:
 
 private:
     static constexpr int kMargin = 4;
-    static constexpr int kLineChars = 72;
 
     uint64_t MaxTop() const;
     void SyncScrollBars();

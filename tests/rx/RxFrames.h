@@ -1,10 +1,15 @@
 #pragma once
-// Frames for the receive tests.
+// Frames for the receive tests, and a way to make the trace's scratch file unreadable.
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "CanMessage.h"
@@ -24,4 +29,18 @@ inline void Receive(RxHandOver& handOver, const std::vector<CanMessage>& frames)
     for (const CanMessage& m : frames) {
         RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
     }
+}
+
+// Empties the unlinked scratch files in folder (a canonical path) behind the trace's back: their
+// records can no longer be read. Gives how many it emptied.
+inline int TruncateScratchFiles(const std::string& folder) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (ec || target.rfind(folder + "/", 0) != 0 || target.find("(deleted)") == std::string::npos)
+            continue;
+        if (ftruncate(std::stoi(entry.path().filename().string()), 0) == 0) ++n;
+    }
+    return n;
 }

@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "Prompter.h"
@@ -240,4 +241,78 @@ TEST_F(RxTick, TicksInsideTheOpenBoxShowNoSecondBox) {
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(area.LineCount(), 6u);
     EXPECT_EQ(handOver.Size(), 0u);
+}
+
+TEST_F(RxTick, AFailureUnderAnotherBoxIsShownOnceThatBoxHasClosed) {
+    area.SetFeedChartPages([](const CanMessage& m) {
+        if (m.MsgID % 2 == 0) throw std::runtime_error("chart");
+    });
+    // Some other box is on screen: failures wait, however many there are.
+    prompter.open = true;
+    for (uint32_t n : {2, 4, 6}) {
+        Receive(handOver, {Numbered(n)});
+        area.RxPackageTimerTimer();
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    prompter.open = false;
+    // The first tick with no box on screen shows it, once, even with nothing queued.
+    area.RxPackageTimerTimer();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "警告");
+    EXPECT_EQ(prompter.shown[0].text, "发生错误！");
+    area.RxPackageTimerTimer();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+
+    // A failure while our own box is open is the second one: it shows nothing, then or later.
+    prompter.whileOpen = [this] {
+        Receive(handOver, {Numbered(8)});
+        area.RxPackageTimerTimer();
+    };
+    Receive(handOver, {Numbered(10)});
+    area.RxPackageTimerTimer();
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    prompter.whileOpen = nullptr;
+    area.RxPackageTimerTimer();
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(area.LineCount(), 5u);
+}
+
+TEST_F(RxTick, LinesThatGetNoMemoryAreCountedAsDroppedAndNoFrameIsFedTwice) {
+    TraceStore::Limits limits = Limits();
+    // A chunk no allocator can give: every line of the trace fails for want of memory.
+    limits.chunkRecords = std::numeric_limits<size_t>::max() / 8;
+    RxArea starved(handOver, pending, prompter, limits);
+    starved.SetFeedChartPages([this](const CanMessage& m) { fed.push_back(m); });
+    Receive(handOver, {Numbered(1), Numbered(2), Numbered(3, 1)});
+    EXPECT_NO_THROW(starved.RxPackageTimerTimer());
+    Receive(handOver, {Numbered(4)});
+    EXPECT_NO_THROW(starved.RxPackageTimerTimer());
+    EXPECT_NO_THROW(starved.RxPackageTimerTimer());
+    EXPECT_EQ(handOver.Size(), 0u);
+    EXPECT_EQ(starved.LineCount(), 0u);
+    EXPECT_EQ(starved.DroppedLines(), 4u);
+    std::vector<uint32_t> ids;
+    for (const CanMessage& m : fed)
+        ids.push_back(m.MsgID);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 4}));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(RxTick, TheTextDisplayGoesWhileTheTraceItShowsStillExists) {
+    auto* own = new RxArea(handOver, pending, prompter, Limits());
+    Receive(handOver, {Numbered(1), Numbered(2)});
+    own->RxPackageTimerTimer();
+    QObject* asObject = own;
+    bool areaWhole = false;
+    uint64_t linesSeen = 0;
+    QObject::connect(own->View(), &QObject::destroyed, [&] {
+        // Still inside the area's own destructor, not the base widget's: the trace is there.
+        if (auto* a = qobject_cast<RxArea*>(asObject)) {
+            areaWhole = true;
+            linesSeen = a->LineCount();
+        }
+    });
+    delete own;
+    EXPECT_TRUE(areaWhole);
+    EXPECT_EQ(linesSeen, 2u);
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "RxFrames.h"
 #include "TraceStore.h"
@@ -49,7 +50,8 @@ void ExpectRun(const TraceStore& store, uint32_t firstNumber) {
         ASSERT_TRUE(SameRecord(out[i], Numbered(firstNumber + static_cast<uint32_t>(i)))) << "index " << i;
     }
     if (store.Count() > 0) {
-        EXPECT_TRUE(SameRecord(store.At(store.Count() - 1), Numbered(firstNumber + store.Count() - 1)));
+        EXPECT_TRUE(
+            SameRecord(store.At(store.Count() - 1).value(), Numbered(firstNumber + store.Count() - 1)));
     }
 }
 
@@ -163,4 +165,50 @@ TEST(TraceStore, ScratchFolderFollowsTheCacheHome) {
         qputenv("XDG_CACHE_HOME", oldCache);
     }
     qputenv("HOME", oldHome);
+}
+
+TEST(TraceStore, RecordsTheScratchFileCannotGiveBackAreMarkedNotMadeUp) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TraceStore store(Small(dir.path(), 16));
+    std::vector<CanMessage> all = NumberedRange(0, 40);
+    store.Append(all.data(), all.size());
+    ASSERT_EQ(store.ScratchRecords(), 28u);
+    ASSERT_EQ(TruncateScratchFiles(QDir(dir.path()).canonicalPath().toStdString()), 1);
+
+    std::vector<CanMessage> out(40);
+    bool readable[40];
+    std::fill(std::begin(readable), std::end(readable), true);
+    EXPECT_EQ(store.Read(0, out.size(), out.data(), readable), 12u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(readable[i], i >= 28);
+        if (i >= 28) {
+            EXPECT_TRUE(SameRecord(out[i], Numbered(static_cast<uint32_t>(i))));
+        }
+    }
+    EXPECT_FALSE(store.At(0).has_value());
+    ASSERT_TRUE(store.At(39).has_value());
+    EXPECT_TRUE(SameRecord(*store.At(39), Numbered(39)));
+    EXPECT_FALSE(store.At(40).has_value());
+    // The records are still held: nothing was dropped.
+    EXPECT_EQ(store.Count(), 40u);
+    EXPECT_EQ(store.Dropped(), 0u);
+}
+
+TEST(TraceStore, RecordsThatGetNoMemoryAreCountedAsDropped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TraceStore::Limits limits = Small(dir.path(), 4);
+    // A chunk no allocator can give.
+    limits.chunkRecords = std::numeric_limits<size_t>::max() / 8;
+    TraceStore store(limits);
+    static_assert(noexcept(store.Append(nullptr, 0)));
+    std::vector<CanMessage> all = NumberedRange(0, 5);
+    store.Append(all.data(), 3);
+    store.Append(all.data() + 3, 2);
+    EXPECT_EQ(store.Count(), 0u);
+    EXPECT_EQ(store.Dropped(), 5u);
+    EXPECT_EQ(store.FirstSequence(), 0u);
+    EXPECT_EQ(store.Read(0, 1, all.data()), 0u);
 }

@@ -211,3 +211,57 @@ TEST_F(TraceViewing, ScaledScrollBarBeyondItsPositions) {
     EXPECT_FALSE(view->ScaledScrollBar());
     EXPECT_EQ(static_cast<uint64_t>(bar->maximum()), maxTop);
 }
+
+TEST_F(TraceViewing, TheLongestLineScrollsFullyIntoView) {
+    // A standard frame prints its identifier unmasked: eight digits make the longest line.
+    Receive(handOver, {MakeFrame(0xFFFFFFFF, 0, 1, 8), MakeFrame(0x123, 1, 0, 8)});
+    area.RxPackageTimerTimer();
+    area.resize(300, 300);
+    QApplication::processEvents();
+    view->Refresh();
+    const QString longest = view->RowText(0);
+    EXPECT_EQ(longest.size(), 76);
+    EXPECT_EQ(TraceView::LineChars(), 76);
+    ASSERT_LT(view->viewport()->width(), longest.size() * view->CharWidth());
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    // Scrolled fully right, the end of the line is on screen.
+    EXPECT_LE(view->TextMargin() + longest.size() * view->CharWidth() - bar->value(),
+              view->viewport()->width());
+}
+
+TEST_F(TraceViewing, UnreadableRowsShowAsSuchAndAreLeftOutOfTheCopy) {
+    TraceStore::Limits limits;
+    limits.chunkRecords = 4;
+    limits.memoryRecords = 8;
+    limits.scratchBytes = 16 * 4 * sizeof(CanMessage);
+    limits.scratchFolder = cache.path().toStdString();
+    RxArea spilled(handOver, pending, prompter, limits);
+    spilled.resize(600, 300);
+    spilled.show();
+    TraceView* v = spilled.View();
+    std::vector<CanMessage> frames;
+    for (uint32_t i = 0; i < 40; ++i)
+        frames.push_back(Numbered(i));
+    Receive(handOver, frames);
+    spilled.RxPackageTimerTimer();
+    v->Refresh();
+    ASSERT_EQ(spilled.Trace().ScratchRecords(), 28u);
+    EXPECT_EQ(v->RowText(0), LineOf(0));
+
+    // The scratch file loses its contents behind the trace's back (rows 0 to 27 live there).
+    ASSERT_EQ(TruncateScratchFiles(QDir(cache.path()).canonicalPath().toStdString()), 1);
+
+    EXPECT_EQ(v->RowText(0), TraceView::UnreadableText());
+    EXPECT_EQ(v->RowText(27), TraceView::UnreadableText());
+    EXPECT_EQ(v->RowText(28), LineOf(28));
+    v->ScrollToRow(20);
+    EXPECT_FALSE(v->grab().isNull());  // paints placeholder and frame rows alike
+    v->SelectRows(26, 30);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringList({LineOf(28), LineOf(29), LineOf(30)}).join('\n'));
+    EXPECT_EQ(spilled.DroppedLines(), 0u);
+    EXPECT_TRUE(prompter.shown.empty());
+}
