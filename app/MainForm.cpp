@@ -164,6 +164,8 @@ void TMainForm::FormClose() {
     closed_ = true;
     statusUpdateTimer_->stop();
     rxPackageTimer_->stop();
+    // A timed send must not run on while the window closes and the database goes away.
+    if (txArea_) txArea_->StopAllTimers();
     // The settings dialog must not store anything once the database is closed.
     if (commSettingDlg_) commSettingDlg_->reject();
     // An edit still open in a grid is stored before the database goes away.
@@ -240,15 +242,27 @@ void TMainForm::StatusUpdateTimerTimer() {
 }
 
 void TMainForm::RxPackageTimerTimer() {
+    // The report's own event loop keeps this 1 ms timer firing: while it is open the ticks wait,
+    // so a failure that repeats cannot stack one report on another. Frames wait in the queue.
+    if (rxReportOpen_) return;
     // The receive area reports its own failures; this only keeps anything else from reaching
     // the event loop.
     try {
         rxArea_->RxPackageTimerTimer();
     } catch (const DatabaseError& e) {
-        prompter_.ErrorReport(e.What, e.DatabaseText);
+        ReportRxFailure(e.What, e.DatabaseText);
     } catch (const std::exception& e) {
-        prompter_.ErrorReport(QStringLiteral("接收数据处理失败"), QString::fromLocal8Bit(e.what()));
+        ReportRxFailure(QStringLiteral("接收数据处理失败"), QString::fromLocal8Bit(e.what()));
     }
+}
+
+void TMainForm::ReportRxFailure(const QString& what, const QString& systemText) {
+    rxReportOpen_ = true;
+    struct Closed {
+        bool& flag;
+        ~Closed() { flag = false; }
+    } closed{rxReportOpen_};
+    prompter_.ErrorReport(what, systemText);
 }
 
 void TMainForm::BuildWindow() {

@@ -45,8 +45,8 @@ public:
 
     // Start-up from the database; runs once, from Create.
     void FormCreate();
-    // Closing: commits open editors, closes the database, closes the link (ending the reader
-    // thread), stops the timers. Runs once; closeEvent and the destructor call it.
+    // Closing: stops the timers (the transmit pages' too), commits open editors, closes the
+    // database, closes the link (ending the reader thread). Runs once; closeEvent and the destructor call it.
     void FormClose();
 
     // Handlers of the menu items and tool buttons.
@@ -96,10 +96,13 @@ private:
     // Runs a handler so that no exception reaches the event loop: database errors and any other
     // failure are shown through the standard error report.
     void Guarded(const QString& what, const std::function<void()>& handler);
+    // The standard error report of a receive tick; no tick runs while it is open.
+    void ReportRxFailure(const QString& what, const QString& systemText);
 
     Prompter& prompter_;
     const QString programDir_;
     bool closed_ = false;
+    bool rxReportOpen_ = false;
 
     std::unique_ptr<RxHandOver> handOver_;
     std::unique_ptr<RT_CAN> canLink_;

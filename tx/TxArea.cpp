@@ -74,6 +74,10 @@ TxArea::TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCoun
 
 TxArea::~TxArea() {
     // The engine's connections point into the widgets; stop the timers before they go.
+    StopAllTimers();
+}
+
+void TxArea::StopAllTimers() {
     for (const auto& sc : impl_->engine.SendControls) {
         if (sc && sc->Timer) sc->Timer->stop();
     }

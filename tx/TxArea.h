@@ -32,6 +32,8 @@ public:
     // Opening the port enables the send button and the timed-send check box of every page;
     // closing disables them. Running timers are not touched.
     void SetPortOpen(bool open);
+    // Stops the timer of every page's timed send (the window is closing).
+    void StopAllTimers();
     // Commits any open cell editor (its edit is stored). Called before the database closes.
     void CommitOpenEditors();
 

@@ -7,7 +7,10 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "AppFixture.h"
@@ -16,6 +19,8 @@
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "RxArea.h"
+#include "RxHandOver.h"
+#include "SendEngine.h"
 #include "StatusLamp.h"
 #include "TestFrames.h"
 #include "TxArea.h"
@@ -23,6 +28,37 @@
 namespace {
 
 using MainFormTest = AppFixture;
+
+// A prompter whose "发生错误！" box cannot be made (Message throws, as an out-of-memory box
+// would) and whose error report runs code while it is open, as the real report's event loop
+// runs the receive timer.
+class NestedLoopPrompter : public ScriptedPrompter {
+public:
+    void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override {
+        ScriptedPrompter::Message(title, text, icon, detail);
+        throw std::bad_alloc();
+    }
+    void ErrorReport(const QString& what, const QString& systemText) override {
+        ScriptedPrompter::ErrorReport(what, systemText);
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // Only the outermost report runs the loop, so a re-entering tick stays bounded.
+        if (whileOpen && depth == 1) whileOpen();
+        --depth;
+    }
+    size_t Reports() const {
+        return size_t(std::count_if(shown.begin(), shown.end(),
+                                    [](const Shown& s) { return s.kind == Kind::ErrorReport; }));
+    }
+    int depth = 0;
+    int deepest = 0;
+    std::function<void()> whileOpen;
+};
+
+void QueueDataFrame(RxHandOver& handOver, uint32_t id) {
+    const CanMessage m = SeededFrame(id, 1);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+}
 
 TEST_F(MainFormTest, FirstStartInAnEmptyFolderCreatesTheDatabaseAndShowsAClosedHealthyLink) {
     ASSERT_FALSE(QFileInfo::exists(DbPath()));
@@ -212,6 +248,54 @@ TEST_F(MainFormTest, ExitClosesTheWindowTheSettingsDialogTheDatabaseAndTheLink) 
     // The database is free again: another window can start on it.
     auto next = MakeForm();
     EXPECT_TRUE(next);
+}
+
+TEST_F(MainFormTest, ClosingStopsTheTimedSendOfEveryTransmitPage) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    std::vector<QTimer*> timers;
+    for (const auto& sc : form->Tx().Engine().SendControls) {
+        if (sc && sc->Timer) timers.push_back(sc->Timer);
+    }
+    ASSERT_FALSE(timers.empty());
+    EXPECT_EQ(timers.front(), Find<QTimer>(form.get(), "AutoSendTimerDefault"));
+    for (QTimer* timer : timers)
+        timer->start();
+    form->close();
+    EXPECT_FALSE(form->Database()->IsOpen());
+    for (QTimer* timer : timers)
+        EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, AFailingReceiveTickIsReportedOnceAndDoesNotRunUnderItsReport) {
+    NestedLoopPrompter boxes;
+    QString error;
+    auto form = TMainForm::Create(dir.path(), boxes, &error);
+    ASSERT_TRUE(form) << error.toStdString();
+    form->Rx().SetFeedChartPages([](const CanMessage&) { throw std::runtime_error("chart"); });
+    size_t waitingUnderReport = 0;
+    boxes.whileOpen = [&] {
+        // The 1 ms timer fires on under the report, with more failing frames arriving.
+        for (uint32_t i = 0; i < 5; ++i) {
+            QueueDataFrame(form->HandOver(), 0x200 + i);
+            form->RxPackageTimerTimer();
+        }
+        waitingUnderReport = form->HandOver().Size();
+    };
+    QueueDataFrame(form->HandOver(), 0x100);
+    form->RxPackageTimerTimer();
+    EXPECT_EQ(boxes.Reports(), 1u);
+    EXPECT_EQ(boxes.deepest, 1);
+    // The ticks under the report took nothing: the frames waited for it to close.
+    EXPECT_EQ(waitingUnderReport, 5u);
+
+    // Once it is closed the ticks run again, and a new failure is reported again.
+    boxes.whileOpen = nullptr;
+    form->RxPackageTimerTimer();
+    EXPECT_EQ(form->HandOver().Size(), 0u);
+    EXPECT_EQ(boxes.Reports(), 2u);
+    EXPECT_EQ(boxes.deepest, 1);
+    form.reset();
 }
 
 TEST_F(MainFormTest, AnUnusableDatabaseGivesNoWindowAndAReasonAndIsLeftAsItWas) {
