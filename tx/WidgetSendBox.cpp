@@ -1,10 +1,12 @@
 #include "WidgetSendBox.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include "TxMasks.h"
 
@@ -24,33 +26,38 @@ WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
     : QGroupBox(QStringLiteral("发送控制"), parent) {
     setObjectName(names.box);
     setFixedWidth(158);
-    setMinimumHeight(136);
+
+    sendButton_ = new QPushButton(QStringLiteral("发送"), this);
+    sendButton_->setObjectName(names.sendButton);
+    sendButton_->setEnabled(false);
 
     autoSendCheck_ = new QCheckBox(QStringLiteral("定时发送"), this);
     autoSendCheck_->setObjectName(names.autoSendCheck);
-    autoSendCheck_->setGeometry(16, 60, 121, 19);
     autoSendCheck_->setEnabled(false);
 
     intervalLabel_ = new QLabel(QStringLiteral("发送间隔"), this);
     intervalLabel_->setObjectName(names.intervalLabel);
-    intervalLabel_->move(16, 84);
-    intervalLabel_->adjustSize();
 
     intervalEdit_ = new QLineEdit(QStringLiteral("1000"), this);
     intervalEdit_->setObjectName(names.intervalEdit);
-    intervalEdit_->setGeometry(72, 83, 49, 21);
     intervalEdit_->setValidator(
         new QRegularExpressionValidator(AnchoredMask(TxMasks::kInterval), intervalEdit_));
 
     unitLabel_ = new QLabel(QStringLiteral("ms"), this);
     unitLabel_->setObjectName(names.unitLabel);
-    unitLabel_->move(127, 84);
-    unitLabel_->adjustSize();
 
-    sendButton_ = new QPushButton(QStringLiteral("发送"), this);
-    sendButton_->setObjectName(names.sendButton);
-    sendButton_->setGeometry(80, 105, 65, 22);
-    sendButton_->setEnabled(false);
+    // The button first, where the eye lands; the timed-send switch and its interval below it.
+    auto* interval = new QHBoxLayout;
+    interval->setContentsMargins(0, 0, 0, 0);
+    interval->addWidget(intervalLabel_);
+    interval->addWidget(intervalEdit_, 1);
+    interval->addWidget(unitLabel_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->addWidget(sendButton_);
+    column->addWidget(autoSendCheck_);
+    column->addLayout(interval);
+    column->addStretch(1);
 
     setTabOrder(sendButton_, autoSendCheck_);
     setTabOrder(autoSendCheck_, intervalEdit_);
