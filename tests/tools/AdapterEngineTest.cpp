@@ -20,20 +20,12 @@
 #include "PseudoTerminal.h"
 #include "RtCan.h"
 #include "RxHandOver.h"
+#include "WaitUntil.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Runs the engine on its own thread for the life of the object.
 class RunningEngine {
@@ -152,7 +144,7 @@ TEST_F(AdapterEngineTest, EchoesAndAnswersRemoteFramesToTheLink) {
     const CanMessage remote = Frame(0x18FF50E5, 1, 1, 4, 0);
     ASSERT_EQ(link.Send(&data, 1000), kCanSent);
     ASSERT_EQ(link.Send(&remote, 1000), kCanSent);
-    ASSERT_TRUE(WaitUntil([&] { return handOver.Size() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return handOver.Size() >= 3; }, 10s));
     std::this_thread::sleep_for(50ms);
 
     std::vector<CanMessage> got;
@@ -187,7 +179,7 @@ TEST_F(AdapterEngineTest, RepliesReachTheLinkButAreNotCounted) {
         ASSERT_EQ(link.Send(&m, 1000), kCanSent);
     }
     // Three 16-byte replies are on the line: at least 21 bytes each.
-    ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() >= 3 * 21; }));
+    ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() >= 3 * 21; }, 10s));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(link.GetRxPackages(), 0u);
     EXPECT_EQ(handOver.Size(), 0u);
@@ -209,9 +201,9 @@ TEST_F(AdapterEngineTest, CorruptedPackagesAreLostAndTheRestArrivesInOrder) {
     config.seed = 5;
     RunningEngine sim(pty.Master(), config);
     sim.Start();
-    ASSERT_TRUE(WaitUntil([&] { return handOver.Size() >= 60; }));
+    ASSERT_TRUE(WaitUntil([&] { return handOver.Size() >= 60; }, 10s));
     sim.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() == sim.engine.Stats().bytesSent; }));
+    ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() == sim.engine.Stats().bytesSent; }, 10s));
     std::this_thread::sleep_for(20ms);
 
     std::vector<CanMessage> got;
@@ -266,10 +258,12 @@ TEST_F(AdapterEngineTest, CorruptionCountsOnePackageLostEach) {
     RawReader reader(pty.Slave());
     ASSERT_TRUE(reader.ReadPackages(9, 10s));
     // The last corrupted package may still be on its way.
-    ASSERT_TRUE(WaitUntil([&] {
-        reader.ReadPackages(10, 10ms);
-        return reader.lost.load() == 3;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            reader.ReadPackages(10, 10ms);
+            return reader.lost.load() == 3;
+        },
+        10s));
     std::vector<uint32_t> counters;
     for (const CanMessage& m : reader.packages)
         counters.push_back(Counter(m));

@@ -8,23 +8,9 @@
 #include <vector>
 
 #include "CanFrameSyntax.h"
+#include "TestFrames.h"
 
 namespace {
-
-CanMessage Make(uint32_t id, uint8_t format, uint8_t type, std::vector<uint8_t> data, uint8_t len) {
-    CanMessage m{};
-    m.MsgID = id;
-    m.Format = format;
-    m.Type = type;
-    m.DataLen = len;
-    for (size_t i = 0; i < data.size(); ++i)
-        m.Data[i] = data[i];
-    return m;
-}
-
-bool Same(const CanMessage& a, const CanMessage& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 struct GoodCase {
     const char* text;
@@ -34,32 +20,32 @@ struct GoodCase {
 
 TEST(FrameSyntax, GoodFramesGiveTheirRecords) {
     const std::vector<GoodCase> cases = {
-        {"123#DEADBEEF", Make(0x123, 0, 0, {0xDE, 0xAD, 0xBE, 0xEF}, 4), "123#DEADBEEF"},
-        {"18FF50E5#01.02.03", Make(0x18FF50E5, 1, 0, {1, 2, 3}, 3), "18FF50E5#010203"},
-        {"5ab#aa.bb", Make(0x5AB, 0, 0, {0xAA, 0xBB}, 2), "5AB#AABB"},
-        {"123#", Make(0x123, 0, 0, {}, 0), "123#"},
-        {"7FF#1122334455667788", Make(0x7FF, 0, 0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 8),
+        {"123#DEADBEEF", MakeFrame(0x123, 0, 0, 4, {0xDE, 0xAD, 0xBE, 0xEF}), "123#DEADBEEF"},
+        {"18FF50E5#01.02.03", MakeFrame(0x18FF50E5, 1, 0, 3, {1, 2, 3}), "18FF50E5#010203"},
+        {"5ab#aa.bb", MakeFrame(0x5AB, 0, 0, 2, {0xAA, 0xBB}), "5AB#AABB"},
+        {"123#", MakeFrame(0x123, 0, 0, 0, {}), "123#"},
+        {"7FF#1122334455667788", MakeFrame(0x7FF, 0, 0, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}),
          "7FF#1122334455667788"},
-        {"000#00", Make(0, 0, 0, {0}, 1), "000#00"},
-        {"1FFFFFFF#.11.22.", Make(0x1FFFFFFF, 1, 0, {0x11, 0x22}, 2), "1FFFFFFF#1122"},
-        {"00000001#", Make(1, 1, 0, {}, 0), "00000001#"},
-        {"7FF#R", Make(0x7FF, 0, 1, {}, 0), "7FF#R"},
-        {"7FF#R8", Make(0x7FF, 0, 1, {}, 8), "7FF#R8"},
-        {"18FF50E5#r3", Make(0x18FF50E5, 1, 1, {}, 3), "18FF50E5#R3"},
-        {"123#R0", Make(0x123, 0, 1, {}, 0), "123#R"},
-        {"5a1#0a0B", Make(0x5A1, 0, 0, {0x0A, 0x0B}, 2), "5A1#0A0B"},
+        {"000#00", MakeFrame(0, 0, 0, 1, {0}), "000#00"},
+        {"1FFFFFFF#.11.22.", MakeFrame(0x1FFFFFFF, 1, 0, 2, {0x11, 0x22}), "1FFFFFFF#1122"},
+        {"00000001#", MakeFrame(1, 1, 0, 0, {}), "00000001#"},
+        {"7FF#R", MakeFrame(0x7FF, 0, 1, 0, {}), "7FF#R"},
+        {"7FF#R8", MakeFrame(0x7FF, 0, 1, 8, {}), "7FF#R8"},
+        {"18FF50E5#r3", MakeFrame(0x18FF50E5, 1, 1, 3, {}), "18FF50E5#R3"},
+        {"123#R0", MakeFrame(0x123, 0, 1, 0, {}), "123#R"},
+        {"5a1#0a0B", MakeFrame(0x5A1, 0, 0, 2, {0x0A, 0x0B}), "5A1#0A0B"},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.text);
         CanMessage m;
         std::string error;
         ASSERT_EQ(ParseCanFrame(c.text, m, error), CanFrameParse::Ok) << error;
-        EXPECT_TRUE(Same(m, c.expected));
+        EXPECT_TRUE(SameRecord(m, c.expected));
         EXPECT_EQ(m.ReplyFlag, 0);
         EXPECT_EQ(FormatCanFrame(m), c.canonical);
         CanMessage again;
         ASSERT_EQ(ParseCanFrame(FormatCanFrame(m), again, error), CanFrameParse::Ok);
-        EXPECT_TRUE(Same(again, m));
+        EXPECT_TRUE(SameRecord(again, m));
     }
 }
 
@@ -123,7 +109,7 @@ TEST(FrameSyntax, ErrorFramesAreRecognizedOnlyWhenAsked) {
 
 TEST(FrameSyntax, FormattingFollowsTheRecord) {
     // Data bytes beyond DataLen are not written; a length above 8 writes all eight.
-    CanMessage m = Make(0x12, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 2);
+    CanMessage m = MakeFrame(0x12, 0, 0, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(FormatCanFrame(m), "012#0102");
     m.DataLen = 12;
     EXPECT_EQ(FormatCanFrame(m), "012#0102030405060708");
@@ -137,10 +123,10 @@ TEST(FrameSyntax, FormattingFollowsTheRecord) {
     // The record does not check its identifier; the line keeps only the identifier's bits, so
     // it always has 3 or 8 digits and reads back.
     const std::pair<CanMessage, std::string> unchecked[] = {
-        {Make(0xFFFFF923, 0, 0, {0xAB}, 1), "123#AB"},
-        {Make(0x800, 0, 1, {}, 2), "000#R2"},
-        {Make(0xFFFFFFFF, 1, 0, {}, 0), "1FFFFFFF#"},
-        {Make(0x20000001, 1, 0, {}, 0), "00000001#"},
+        {MakeFrame(0xFFFFF923, 0, 0, 1, {0xAB}), "123#AB"},
+        {MakeFrame(0x800, 0, 1, 2, {}), "000#R2"},
+        {MakeFrame(0xFFFFFFFF, 1, 0, 0, {}), "1FFFFFFF#"},
+        {MakeFrame(0x20000001, 1, 0, 0, {}), "00000001#"},
     };
     for (const auto& [record, text] : unchecked) {
         SCOPED_TRACE(text);

@@ -28,6 +28,7 @@
 #include "FrameText.h"
 #include "PseudoTerminal.h"
 #include "Subprocess.h"
+#include "TestFrames.h"
 
 namespace {
 
@@ -43,17 +44,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-CanMessage Frame(uint32_t id, uint8_t format, uint8_t type, uint8_t len, std::vector<uint8_t> data = {}) {
-    CanMessage m{};
-    m.MsgID = id;
-    m.Format = format;
-    m.Type = type;
-    m.DataLen = len;
-    for (size_t i = 0; i < data.size(); ++i)
-        m.Data[i] = data[i];
-    return m;
 }
 
 struct Summary {
@@ -174,10 +164,10 @@ TEST_F(ToolsEndToEnd, SentFramesReachTheAdapterInOrder) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const std::vector<CanMessage> expected = {
-        Frame(0x123, 0, 0, 4, {0xDE, 0xAD, 0xBE, 0xEF}),
-        Frame(0x18FF50E5, 1, 0, 3, {1, 2, 3}),
-        Frame(0x7FF, 0, 1, 8),
-        Frame(0, 0, 0, 0),
+        MakeFrame(0x123, 0, 0, 4, {0xDE, 0xAD, 0xBE, 0xEF}),
+        MakeFrame(0x18FF50E5, 1, 0, 3, {1, 2, 3}),
+        MakeFrame(0x7FF, 0, 1, 8),
+        MakeFrame(0, 0, 0, 0),
     };
     for (int round = 0; round < 2; ++round) {
         for (const CanMessage& m : expected) {
@@ -304,7 +294,7 @@ TEST_F(ToolsEndToEnd, ExitCodesAndMessages) {
     ASSERT_EQ(Cli({"send", port, "7AA#01"}).status, 0);
     std::string line;
     ASSERT_TRUE(sim.process().ReadLine(line, 10s));
-    EXPECT_EQ(line, FrameText(Frame(0x7AA, 0, 0, 1, {1})));
+    EXPECT_EQ(line, FrameText(MakeFrame(0x7AA, 0, 0, 1, {1})));
 
     const ToolResult help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -390,7 +380,7 @@ TEST_F(ToolsEndToEnd, AdapterRepliesAreDroppedByDump) {
     // frames until it has shown two.
     std::vector<std::string> lines;
     for (uint32_t id = 0x101; id < 0x101 + 200 && lines.size() < 2; ++id) {
-        const CanMessage m = Frame(id, 0, 0, 1, {static_cast<uint8_t>(id)});
+        const CanMessage m = MakeFrame(id, 0, 0, 1, {static_cast<uint8_t>(id)});
         uint8_t package[MaxEncodedLength(sizeof m)];
         const size_t n = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, package);
         ASSERT_EQ(write(pty.Slave(), package, n), static_cast<ssize_t>(n));
@@ -557,18 +547,19 @@ TEST_F(ToolsEndToEnd, DumpLogLinesAreStampedOnArrivalAndReadLikeCandumps) {
     std::string line;
     bool synced = false;
     for (int i = 0; i < 200 && !synced; ++i) {
-        ASSERT_TRUE(WriteFrames(pty.Master(), {Frame(0x7AA, 0, 0, 0)}));
+        ASSERT_TRUE(WriteFrames(pty.Master(), {MakeFrame(0x7AA, 0, 0, 0)}));
         synced = dump.ReadLine(line, 50ms);
     }
     ASSERT_TRUE(synced) << dump.Stderr();
 
     // Fill dump's output pipe while this test reads nothing, so dump's printing falls behind;
     // then two frames half a second apart, with identifiers beyond their formats' bits.
-    ASSERT_TRUE(WriteFrames(pty.Master(), std::vector<CanMessage>(4000, Frame(0x100, 0, 0, 8, {1, 2, 3}))));
+    ASSERT_TRUE(
+        WriteFrames(pty.Master(), std::vector<CanMessage>(4000, MakeFrame(0x100, 0, 0, 8, {1, 2, 3}))));
     std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(WriteFrames(pty.Master(), {Frame(0xFFFFF201, 0, 0, 1, {0xAA})}));
+    ASSERT_TRUE(WriteFrames(pty.Master(), {MakeFrame(0xFFFFF201, 0, 0, 1, {0xAA})}));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(WriteFrames(pty.Master(), {Frame(0xE0000202, 1, 1, 2)}));
+    ASSERT_TRUE(WriteFrames(pty.Master(), {MakeFrame(0xE0000202, 1, 1, 2)}));
 
     std::map<std::string, CandumpRecord> seen;
     while (seen.size() < 2 && dump.ReadLine(line, 10s)) {
