@@ -1,18 +1,13 @@
-#include "ConfigStore.h"
+#include "TxStore.h"
 
 #include "ConfigDatabase.h"
+#include "StorePurpose.h"
+
+using store::Purposed;
 
 // The statements, one group per table. Values are always bound ('?'), never written into the
 // text; every read whose order matters says ORDER BY ID.
 namespace {
-
-namespace vlconfig {
-const QString kSelect = QStringLiteral("SELECT * FROM VLConfig ORDER BY ID");
-// No WHERE: the one row (or every row, should the table hold more) takes the settings.
-const QString kUpdatePort = QStringLiteral("UPDATE VLConfig SET COM=?, BaudRate=?");
-const QString kUpdateLook =
-    QStringLiteral("UPDATE VLConfig SET Kind=?, NativeStyle=?, SkinName=?, UseSkins=?");
-}  // namespace vlconfig
 
 namespace vltxpage {
 const QString kInsert = QStringLiteral("INSERT INTO VLTxPage(PageName, MsgID) VALUES(?, ?)");
@@ -47,77 +42,7 @@ QString Insert(int dataColumns) {
 }
 }  // namespace vltxrecord
 
-namespace vlrxpage {
-const QString kDelete = QStringLiteral("DELETE FROM VLRxPage WHERE ID=?");
-}  // namespace vlrxpage
-
-namespace vlrxchart {
-const QString kDelete = QStringLiteral("DELETE FROM VLRxChart WHERE ID=?");
-const QString kDeletePage = QStringLiteral("DELETE FROM VLRxChart WHERE PageID=?");
-}  // namespace vlrxchart
-
-namespace vlrxseries {
-const QString kDelete = QStringLiteral("DELETE FROM VLRxSeries WHERE ID=?");
-const QString kDeletePage = QStringLiteral("DELETE FROM VLRxSeries WHERE PageID=?");
-const QString kDeleteChart = QStringLiteral("DELETE FROM VLRxSeries WHERE ChartID=?");
-}  // namespace vlrxseries
-
-// Runs work; a DatabaseError leaves it with the operation's purpose in front.
-template <typename Work>
-auto Purposed(const QString& purpose, Work&& work) -> decltype(work()) {
-    try {
-        return work();
-    } catch (const DatabaseError& e) {
-        throw DatabaseError(purpose + QStringLiteral("（") + e.What + QStringLiteral("）"), e.DatabaseText);
-    }
-}
-
-QString Flag(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 }  // namespace
-
-// ---- VLConfig ----
-
-std::optional<PortSettings> ReadPortSettings(ConfigQuery& q) {
-    return Purposed(QStringLiteral("读取串口设置失败"), [&]() -> std::optional<PortSettings> {
-        q.OpenSql(vlconfig::kSelect);
-        std::optional<PortSettings> settings;
-        if (!q.Eof())
-            settings =
-                PortSettings{q.FieldText(QStringLiteral("COM")), q.FieldInt(QStringLiteral("BaudRate"))};
-        q.CloseSql();
-        return settings;
-    });
-}
-
-void WritePortSettings(ConfigQuery& q, const QString& com, int32_t baudRate) {
-    Purposed(QStringLiteral("保存串口设置失败"), [&] {
-        q.ExecuteSql(vlconfig::kUpdatePort, {com, QString::number(baudRate)});
-    });
-}
-
-std::optional<LookAndFeelSettings> ReadLookAndFeel(ConfigQuery& q) {
-    return Purposed(QStringLiteral("读取界面风格失败"), [&]() -> std::optional<LookAndFeelSettings> {
-        q.OpenSql(vlconfig::kSelect);
-        std::optional<LookAndFeelSettings> settings;
-        if (!q.Eof()) {
-            settings = LookAndFeelSettings{
-                q.FieldInt(QStringLiteral("Kind")), q.FieldInt(QStringLiteral("NativeStyle")) != 0,
-                q.FieldText(QStringLiteral("SkinName")), q.FieldInt(QStringLiteral("UseSkins")) != 0};
-        }
-        q.CloseSql();
-        return settings;
-    });
-}
-
-void WriteLookAndFeel(ConfigQuery& q, const LookAndFeelSettings& s) {
-    Purposed(QStringLiteral("保存界面风格失败"), [&] {
-        q.ExecuteSql(vlconfig::kUpdateLook,
-                     {QString::number(s.Kind), Flag(s.NativeStyle), s.SkinName, Flag(s.UseSkins)});
-    });
-}
 
 // ---- VLTxRecord ----
 
@@ -193,7 +118,7 @@ void DeleteTxRecord(ConfigQuery& q, int64_t id) {
     Purposed(QStringLiteral("删除发送行失败"), [&] { q.ExecuteSql(vltxrecord::kDelete, {qint64(id)}); });
 }
 
-// ---- Cascades ----
+// ---- VLTxPage and VLTxDataGroup ----
 
 void DeleteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId) {
     Purposed(QStringLiteral("删除发送页失败"), [&] {
@@ -231,27 +156,4 @@ int64_t InsertTxPage(ConfigDatabase& db, ConfigQuery& q, const QString& pageName
         transaction.Commit();
         return pageId;
     });
-}
-
-void DeleteRxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId) {
-    Purposed(QStringLiteral("删除接收页失败"), [&] {
-        ConfigTransaction transaction(db);
-        q.ExecuteSql(vlrxpage::kDelete, {pageId});
-        q.ExecuteSql(vlrxchart::kDeletePage, {pageId});
-        q.ExecuteSql(vlrxseries::kDeletePage, {pageId});
-        transaction.Commit();
-    });
-}
-
-void DeleteRxChart(ConfigDatabase& db, ConfigQuery& q, int32_t chartId) {
-    Purposed(QStringLiteral("删除图表失败"), [&] {
-        ConfigTransaction transaction(db);
-        q.ExecuteSql(vlrxchart::kDelete, {chartId});
-        q.ExecuteSql(vlrxseries::kDeleteChart, {chartId});
-        transaction.Commit();
-    });
-}
-
-void DeleteRxSeries(ConfigQuery& q, int64_t seriesId) {
-    Purposed(QStringLiteral("删除曲线失败"), [&] { q.ExecuteSql(vlrxseries::kDelete, {qint64(seriesId)}); });
 }

@@ -1,0 +1,65 @@
+#include "SettingsStore.h"
+
+#include "ConfigDatabase.h"
+#include "StorePurpose.h"
+
+using store::Purposed;
+
+// The statements, one group per table. Values are always bound ('?'), never written into the
+// text; every read whose order matters says ORDER BY ID.
+namespace {
+
+namespace vlconfig {
+const QString kSelect = QStringLiteral("SELECT * FROM VLConfig ORDER BY ID");
+// No WHERE: the one row (or every row, should the table hold more) takes the settings.
+const QString kUpdatePort = QStringLiteral("UPDATE VLConfig SET COM=?, BaudRate=?");
+const QString kUpdateLook =
+    QStringLiteral("UPDATE VLConfig SET Kind=?, NativeStyle=?, SkinName=?, UseSkins=?");
+}  // namespace vlconfig
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+}  // namespace
+
+// ---- VLConfig ----
+
+std::optional<PortSettings> ReadPortSettings(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取串口设置失败"), [&]() -> std::optional<PortSettings> {
+        q.OpenSql(vlconfig::kSelect);
+        std::optional<PortSettings> settings;
+        if (!q.Eof())
+            settings =
+                PortSettings{q.FieldText(QStringLiteral("COM")), q.FieldInt(QStringLiteral("BaudRate"))};
+        q.CloseSql();
+        return settings;
+    });
+}
+
+void WritePortSettings(ConfigQuery& q, const QString& com, int32_t baudRate) {
+    Purposed(QStringLiteral("保存串口设置失败"), [&] {
+        q.ExecuteSql(vlconfig::kUpdatePort, {com, QString::number(baudRate)});
+    });
+}
+
+std::optional<LookAndFeelSettings> ReadLookAndFeel(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取界面风格失败"), [&]() -> std::optional<LookAndFeelSettings> {
+        q.OpenSql(vlconfig::kSelect);
+        std::optional<LookAndFeelSettings> settings;
+        if (!q.Eof()) {
+            settings = LookAndFeelSettings{
+                q.FieldInt(QStringLiteral("Kind")), q.FieldInt(QStringLiteral("NativeStyle")) != 0,
+                q.FieldText(QStringLiteral("SkinName")), q.FieldInt(QStringLiteral("UseSkins")) != 0};
+        }
+        q.CloseSql();
+        return settings;
+    });
+}
+
+void WriteLookAndFeel(ConfigQuery& q, const LookAndFeelSettings& s) {
+    Purposed(QStringLiteral("保存界面风格失败"), [&] {
+        q.ExecuteSql(vlconfig::kUpdateLook,
+                     {QString::number(s.Kind), Flag(s.NativeStyle), s.SkinName, Flag(s.UseSkins)});
+    });
+}
