@@ -81,13 +81,21 @@ run_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600
 
-  log "libFuzzer: package parser for ${FUZZ_SECONDS}s"
+  # The fuzzing time is shared between the two targets, so the run takes as long as before.
+  local parser_seconds=$(( (FUZZ_SECONDS + 1) / 2 ))
+  local field_seconds=$(( FUZZ_SECONDS - parser_seconds ))
+  (( field_seconds > 0 )) || field_seconds=1
+  log "libFuzzer: package parser for ${parser_seconds}s, typed field codec for ${field_seconds}s"
   configure_build "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_LINK_ONLY=ON -DVARNEL_BENCH=OFF \
     -DVARNEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   local corpus
   corpus=$(mktemp -d)
-  UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_parser" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+  UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_parser" -max_total_time="$parser_seconds" -print_final_stats=1 \
     "$corpus" "$ROOT/fuzz/corpus" 2>&1 | tail -n 12
+  rm -rf "$corpus"
+  corpus=$(mktemp -d)
+  UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_field" -max_total_time="$field_seconds" -print_final_stats=1 \
+    "$corpus" "$ROOT/fuzz/corpus_field" 2>&1 | tail -n 12
   rm -rf "$corpus"
 
   format_check
