@@ -258,6 +258,12 @@ int EncodeField(std::optional<std::string_view> value, std::string_view typeName
     return entries;
 }
 
+bool FieldIntegerTextConverts(std::string_view text, FieldType type) {
+    int64_t v = 0;
+    uint64_t u = 0;
+    return ParseInteger(text, v) || (type == FieldType::U64 && ParseInteger(text, u));
+}
+
 int64_t DecodeField(const uint8_t (&data)[8], const ByteList& list, std::string_view typeName) {
     const std::optional<FieldType> type = FieldTypeForDecode(typeName);
     return type ? DecodeField(data, list, *type) : 0;

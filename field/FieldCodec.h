@@ -53,6 +53,10 @@ public:
 int EncodeField(std::optional<std::string_view> value, std::string_view typeName, const ByteList& list,
                 uint8_t (&data)[8]);
 
+// True when an integer field's text converts: a decimal integer that fits a signed 64-bit
+// integer, or for "u64" an unsigned one. EncodeField packs any other text of an integer type as 0.
+bool FieldIntegerTextConverts(std::string_view text, FieldType type);
+
 // Reads one field: gathers the listed bytes (a position outside 0..7, or a byte the list does
 // not cover, reads 0), reads them as the type, little-endian, and truncates toward zero to a
 // signed 64-bit integer. Reals that are NaN give 0; beyond the 64-bit range they saturate. A

@@ -1,5 +1,6 @@
 // varnel-cli: the adapter link for scripts. Lists ports, dumps received frames in the receive
-// display's line format (or as candump log lines), sends frames written in can-utils syntax.
+// display's line format (or as candump log lines), sends frames written in can-utils syntax,
+// packs and reads typed fields as the data-group pages and the charts do.
 
 #include <grp.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include "CanFrameSyntax.h"
 #include "CandumpLog.h"
+#include "FieldCommands.h"
 #include "FrameCodec.h"
 #include "FrameText.h"
 #include "NumberParse.h"
@@ -30,8 +32,11 @@ constexpr const char* kUsage =
     "usage: varnel-cli ports\n"
     "       varnel-cli dump PORT [-b BAUD] [-n COUNT] [--duration SECONDS] [-L] [-q]\n"
     "       varnel-cli send PORT [-b BAUD] [-i MS] [-r REPEAT] [-w MS] FRAME...\n"
+    "       varnel-cli encode TYPE LIST VALUE [TYPE LIST VALUE]...\n"
+    "       varnel-cli decode TYPE LIST FRAME\n"
     "\n"
-    "Talks to a serial-to-CAN adapter (or varnel-adapter-sim) through its serial port.\n"
+    "Talks to a serial-to-CAN adapter (or varnel-adapter-sim) through its serial port, and packs\n"
+    "and reads the typed fields of data-group pages and chart series without one.\n"
     "\n"
     "  ports             list the serial ports, one name per line\n"
     "  dump              print every CAN frame received, one line each, as Varnel's receive\n"
@@ -40,6 +45,11 @@ constexpr const char* kUsage =
     "                    output is closed (dump ... | head -5); then print\n"
     "                    rx_frames=N rx_bytes=N lost=N on stderr\n"
     "  send              send each FRAME in order, the whole list REPEAT times\n"
+    "  encode            pack the fields in order into one message, as a data-group page packs a\n"
+    "                    row, and print its eight data bytes in hexadecimal and its length,\n"
+    "                    e.g. 34 12 FF 00 00 00 00 00 len=3\n"
+    "  decode            print the field's value in FRAME as a signed 64-bit integer, as a chart\n"
+    "                    series reads it before scaling by K and B\n"
     "\n"
     "  PORT              a name from 'ports' (ttyUSB0), a device path (/dev/pts/4, a symlink),\n"
     "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n"
@@ -57,13 +67,20 @@ constexpr const char* kUsage =
     "                    up to 1FFFFFFF), data of 0 to 8 bytes as pairs of hex digits, optionally\n"
     "                    separated by '.'; <id>#R or <id>#R<len>: a remote frame of length 0-8.\n"
     "                    Examples: 123#DEADBEEF  18FF50E5#01.02.03  7FF#R8\n"
+    "  TYPE              u8 s8 u16 s16 u32 s32 u64 s64 float double (decode ignores letter case)\n"
+    "  LIST              the data bytes the value's bytes go to, lowest byte first: 1 to 8\n"
+    "                    positions 0-7 separated by commas (0,1 little-endian, 1,0 big-endian)\n"
+    "  VALUE             a decimal number; an empty VALUE ('') packs zero bytes. Integers that do\n"
+    "                    not fit the type wrap; text that is not a whole number packs 0 (with a\n"
+    "                    note on stderr); float and double take a point as separator\n"
     "\n"
     "A signal stops a send between writes (within 100 ms, whatever -w says).\n"
     "\n"
     "Exit status: 0 done, stopped by a signal, or the reader of dump's output went away;\n"
     "1 the port could not be opened, hung up, a write to the port failed, or dump's output\n"
-    "could not be written for another reason (a full disk); 2 a bad command line or FRAME\n"
-    "(nothing has been sent).\n";
+    "could not be written for another reason (a full disk); 2 a bad command line, FRAME, TYPE,\n"
+    "LIST or VALUE (a float or double VALUE that is not a number; nothing has been sent or\n"
+    "printed).\n";
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -99,6 +116,7 @@ struct Options {
     uint64_t repeat = 1;
     uint32_t waitMs = 5000;
     std::vector<std::string> frames;
+    std::vector<std::string> fieldArgs;
 };
 
 // Gives 0 when the options are good, -1 after --help, 2 after a usage error.
@@ -110,10 +128,15 @@ int ParseOptions(int argc, char** argv, Options& o) {
             return -1;
         }
     }
-    if (args.empty()) return UsageError("no command given (ports, dump or send)");
+    if (args.empty()) return UsageError("no command given (ports, dump, send, encode or decode)");
     o.command = std::string(args[0]);
+    if (o.command == "encode" || o.command == "decode") {
+        // Only positional arguments: a VALUE such as -1 is not an option.
+        o.fieldArgs.assign(args.begin() + 1, args.end());
+        return 0;
+    }
     if (o.command != "ports" && o.command != "dump" && o.command != "send")
-        return UsageError("unknown command '" + o.command + "' (ports, dump or send)");
+        return UsageError("unknown command '" + o.command + "' (ports, dump, send, encode or decode)");
 
     std::vector<std::string> positional;
     bool optionsEnded = false;
@@ -427,6 +450,21 @@ int Send(const Options& o) {
 
 }  // namespace
 
+int FieldCommand(const Options& o) {
+    const FieldCommandResult r =
+        o.command == "encode" ? EncodeCommand(o.fieldArgs) : DecodeCommand(o.fieldArgs);
+    std::fputs(r.err.c_str(), stderr);
+    if (r.status == 2) {
+        std::fputs("Try 'varnel-cli --help'.\n", stderr);
+        return 2;
+    }
+    if (std::fputs(r.out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "varnel-cli: writing the result failed: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     // A closed output shows as a failed write (EPIPE), which Dump handles, instead of killing
     // the program with the port still set up.
@@ -437,5 +475,6 @@ int main(int argc, char** argv) {
     if (parsed != 0) return parsed;
     if (o.command == "ports") return Ports();
     if (o.command == "dump") return Dump(o);
+    if (o.command == "encode" || o.command == "decode") return FieldCommand(o);
     return Send(o);
 }

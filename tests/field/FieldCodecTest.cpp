@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FieldCodec.h"
@@ -344,6 +345,34 @@ TEST(FieldTypeWidth, GivesTheWidthOfEachName) {
     EXPECT_EQ(FieldTypeForDecode("DOUBLE"), FieldType::Double);
     EXPECT_EQ(FieldTypeForEncode("DOUBLE"), std::nullopt);
     EXPECT_EQ(FieldTypeForDecode("doubles"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldIntegerTextConverts, TellsWhichTextsPackAsTheirValue) {
+    const std::vector<std::tuple<std::string, FieldType, bool>> cases = {
+        {"0", FieldType::U8, true},
+        {"-9223372036854775808", FieldType::S64, true},
+        {"+12", FieldType::S16, true},
+        {"300", FieldType::U8, true},  // converts, then wraps
+        {"9223372036854775808", FieldType::U64, true},
+        {"18446744073709551615", FieldType::U64, true},
+        {"9223372036854775808", FieldType::S64, false},
+        {"18446744073709551616", FieldType::U64, false},
+        {"-1", FieldType::U64, true},
+        {"", FieldType::U8, false},
+        {"1.0", FieldType::U8, false},
+        {"0x10", FieldType::U8, false},
+        {" 1", FieldType::U8, false},
+        {"+-1", FieldType::S8, false},
+        {"-", FieldType::S8, false},
+    };
+    for (const auto& [text, type, converts] : cases) {
+        SCOPED_TRACE("'" + text + "'");
+        EXPECT_EQ(FieldIntegerTextConverts(text, type), converts);
+    }
 }
 
 }  // namespace
