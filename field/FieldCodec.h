@@ -50,6 +50,11 @@ public:
 // FieldTypeWidth zero bytes. Integer texts that do not convert pack as 0; out-of-range integers
 // wrap. A name that is none of the ten packs nothing and still gives the list's length. Throws
 // FieldConversionError for a float or double text that is not a number (data is then unchanged).
+// Integer texts are decimal (leading zeros too), with an optional sign; "u64" also takes
+// 2^63..2^64-1. Real texts are decimal numbers with a point and an optional exponent, read in the
+// C locale whatever the user's locale, and rounded to the type as IEEE arithmetic rounds (a number
+// too large for it becomes an infinity of its sign); blanks, hexadecimal, "inf" and "nan" are not
+// numbers. List entries beyond the value's width, and entries past the eighth, place 0.
 int EncodeField(std::optional<std::string_view> value, std::string_view typeName, const ByteList& list,
                 uint8_t (&data)[8]);
 
