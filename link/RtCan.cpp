@@ -13,6 +13,20 @@ RT_CAN::~RT_CAN() {
 CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
     if (message == nullptr) return kCanRefusedNull;
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
+    if (GetSendMode() == SendMode::Queued) {
+        switch (QueuePackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage))) {
+            case QueueResult::Queued:
+                return kCanSent;
+            case QueueResult::Full:
+                return kCanRefusedQueueFull;
+            case QueueResult::LinkDown:
+                return kCanRefusedLinkDown;
+            case QueueResult::Closed:
+            case QueueResult::Invalid:
+                break;
+        }
+        return kCanNotSent;
+    }
     const uint32_t written =
         SendPackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), timeLimitMs);
     return written != 0 ? kCanSent : kCanNotSent;

@@ -5,10 +5,13 @@
 #include "RtCom.h"
 
 enum CanSendResult : int {
-    kCanNotSent = 0,  // port closed, or the package was not wholly written
-    kCanSent = 1,
+    kCanNotSent = 0,       // port closed, or (blocking) the package was not wholly written
+    kCanSent = 1,          // blocking: on the line; queued: in the send queue
     kCanRefusedReply = 3,  // the record's ReplyFlag is 0xFF
     kCanRefusedNull = 4,   // no record given
+    // Queued sends only; both are counted in RefusedSends.
+    kCanRefusedQueueFull = 5,  // the adapter takes no bytes and the send queue is full
+    kCanRefusedLinkDown = 6,   // the line hung up or failed three times in a row
 };
 
 class RT_CAN : public RT_COM {
@@ -16,7 +19,8 @@ public:
     RT_CAN();
     ~RT_CAN() override;
 
-    // Controlling thread. RT_COM::kNoTimeLimit waits until the write completes.
+    // Controlling thread. Blocking mode: writes, waiting up to the limit (RT_COM::kNoTimeLimit:
+    // until the write completes). Queued mode: queues and returns at once; the limit is not used.
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs);
 
 protected:

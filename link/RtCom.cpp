@@ -15,6 +15,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "SendQueue.h"
 #include "SerialBaud.h"
 
 namespace {
@@ -31,6 +32,10 @@ constexpr int kIdleMs = 1000;
 constexpr auto kErrorPause = std::chrono::milliseconds(10);
 // The pause after setting up and after closing the device, as the adapter expects.
 constexpr auto kSettlePause = std::chrono::milliseconds(60);
+// Closing with queued sends lets the driver finish what it holds for at most this long, then
+// drops the rest: a device that stopped taking bytes would otherwise hold the close for the
+// driver's closing wait (30 s on serial ports).
+constexpr auto kCloseDrain = std::chrono::milliseconds(10);
 
 // Unix98 pseudo-terminal slaves (and the legacy BSD ones) ignore the baud rate.
 bool IsPseudoTerminal(int fd) {
@@ -136,10 +141,16 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
 
     fd_ = fd;
     stopRequest_.store(false, std::memory_order_relaxed);
+    hungUp_.store(false, std::memory_order_relaxed);
+    errorsInARow_.store(0, std::memory_order_relaxed);
+    sendStalled_.store(false, std::memory_order_relaxed);
+    if (sendQueue_) sendQueue_->Restart();
     try {
+        if (sendMode_ == SendMode::Queued) writer_ = std::thread([this] { WriterLoop(); });
         reader_ = std::thread([this] { ReaderLoop(); });
     } catch (const std::system_error&) {
         // No thread to be had (a process or thread limit): the link stays closed.
+        StopThreads();
         fd_ = -1;
         return fail(EAGAIN);
     }
@@ -148,13 +159,22 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
     return true;
 }
 
-void RT_COM::Close() {
-    if (reader_.joinable()) {
-        stopRequest_.store(true, std::memory_order_relaxed);
+void RT_COM::StopThreads() {
+    stopRequest_.store(true, std::memory_order_relaxed);
+    // One wake-up reaches both threads at once: the descriptor stays readable until closed.
+    if (wakeFd_ >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-        reader_.join();
     }
+    if (sendQueue_) sendQueue_->Stop();
+    if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
+}
+
+void RT_COM::Close() {
+    StopThreads();
+    // What never reached the line is dropped, and counted.
+    if (sendQueue_) droppedSends_.fetch_add(sendQueue_->Drop(), std::memory_order_relaxed);
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
         wakeFd_ = -1;
@@ -164,11 +184,31 @@ void RT_COM::Close() {
         // the next open does not depend on this being the device's last close.
         if (exclusive_) ioctl(fd_, TIOCNXCL);
         exclusive_ = false;
+        if (sendMode_ == SendMode::Queued) {
+            const auto until = Clock::now() + kCloseDrain;
+            int waiting = 0;
+            while (ioctl(fd_, TIOCOUTQ, &waiting) == 0 && waiting > 0 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tcflush(fd_, TCOFLUSH);
+        }
         ::close(fd_);
         fd_ = -1;
         std::this_thread::sleep_for(kSettlePause);
     }
+    hungUp_.store(false, std::memory_order_relaxed);
+    errorsInARow_.store(0, std::memory_order_relaxed);
+    sendStalled_.store(false, std::memory_order_relaxed);
     open_.store(false, std::memory_order_release);
+}
+
+void RT_COM::DataFlowed() {
+    if (errorsInARow_.load(std::memory_order_relaxed) != 0) errorsInARow_.store(0, std::memory_order_relaxed);
+    if (hungUp_.load(std::memory_order_relaxed)) hungUp_.store(false, std::memory_order_relaxed);
+}
+
+void RT_COM::LineFailed(bool hangUp) {
+    if (hangUp) hungUp_.store(true, std::memory_order_relaxed);
+    errorsInARow_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RT_COM::ReaderLoop() {
@@ -185,10 +225,11 @@ void RT_COM::ReaderLoop() {
         }
         pending = 0;
     };
-    auto readError = [&](int error) {
+    auto readError = [&](int error, bool hangUp) {
         deliver();
         // Release: whoever reads this error also sees every frame handed over before it.
         lastError_.store(error, std::memory_order_release);
+        LineFailed(hangUp);
         std::this_thread::sleep_for(kErrorPause);
     };
 
@@ -197,7 +238,7 @@ void RT_COM::ReaderLoop() {
         pollfd& pfd = fds[0];
         const int ready = poll(fds, 2, pending > 0 ? kQuietMs : kIdleMs);
         if (ready < 0) {
-            if (errno != EINTR) readError(errno);
+            if (errno != EINTR) readError(errno, false);
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) break;
@@ -207,25 +248,30 @@ void RT_COM::ReaderLoop() {
             continue;
         }
         if ((pfd.revents & POLLNVAL) != 0) {
-            readError(EBADF);
+            readError(EBADF, false);
             continue;
         }
         const ssize_t n = ::read(fd_, buffer + pending, static_cast<size_t>(kReadChunk - pending));
+        const int readErrno = n < 0 ? errno : 0;
         if (n > 0) {
+            DataFlowed();
             pending += static_cast<int>(n);
             if (pending == kReadChunk) deliver();
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && (pfd.revents & (POLLHUP | POLLERR)) == 0) continue;
-        // End of file, a hang-up or an error: the adapter was unplugged or the peer closed.
-        readError(n < 0 && errno != EAGAIN ? errno : EIO);
+        if (readErrno == EINTR) continue;
+        if (readErrno == EAGAIN && (pfd.revents & (POLLHUP | POLLERR)) == 0) continue;
+        // End of file or a hang-up: the adapter was unplugged or the peer closed. Any other error
+        // counts towards a failing line.
+        const bool hangUp = n == 0 || (pfd.revents & POLLHUP) != 0 || readErrno == EIO || readErrno == ENXIO;
+        readError(n < 0 && readErrno != EAGAIN ? readErrno : EIO, hangUp);
     }
     deliver();
 }
 
 uint32_t RT_COM::Write(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs) {
-    if (bytes == nullptr || !IsOpen()) return 0;
+    // Queued: the writer thread alone writes the line, so packages never interleave.
+    if (bytes == nullptr || !IsOpen() || sendMode_ == SendMode::Queued) return 0;
     const uint64_t limitMs =
         timeLimitMs == kNoTimeLimit ? 1000ull * count + 50000ull : static_cast<uint64_t>(timeLimitMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
@@ -267,12 +313,112 @@ uint32_t RT_COM::SendPackage(const uint8_t* payload, uint32_t length, uint32_t t
     // Refused rather than written past the transmit buffer.
     if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return 0;
     if (!IsOpen()) return 0;
+    if (sendMode_ == SendMode::Queued) {
+        size_t size = 0;
+        return Enqueue(payload, length, size) == QueueResult::Queued ? static_cast<uint32_t>(size) : 0;
+    }
     const size_t size = EncodePackage(payload, length, txBuffer_.data());
     const uint32_t written = Write(txBuffer_.data(), static_cast<uint32_t>(size), timeLimitMs);
     // Part of a package on the line is garbage to the adapter, not a sent package.
     if (written != size) return 0;
     txPackages_.fetch_add(1, std::memory_order_relaxed);
     return written;
+}
+
+QueueResult RT_COM::QueuePackage(const uint8_t* payload, uint32_t length) {
+    size_t size = 0;
+    return Enqueue(payload, length, size);
+}
+
+QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& size) {
+    if (payload == nullptr || !framingEnabled_ || sendMode_ != SendMode::Queued) return QueueResult::Invalid;
+    if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return QueueResult::Invalid;
+    if (!IsOpen()) return QueueResult::Closed;
+    if (Health().Down()) {
+        refusedSends_.fetch_add(1, std::memory_order_relaxed);
+        return QueueResult::LinkDown;
+    }
+    size = EncodePackage(payload, length, txBuffer_.data());
+    if (!sendQueue_->Push(txBuffer_.data(), size)) {
+        refusedSends_.fetch_add(1, std::memory_order_relaxed);
+        sendStalled_.store(true, std::memory_order_relaxed);
+        return QueueResult::Full;
+    }
+    return QueueResult::Queued;
+}
+
+void RT_COM::WriterLoop() {
+    std::vector<uint8_t> package(sendQueue_->MaxPackageBytes());
+    for (;;) {
+        const size_t size = sendQueue_->Pop(package.data());
+        if (size == 0) return;
+        if (WriteWhole(package.data(), size) == size) {
+            txPackages_.fetch_add(1, std::memory_order_relaxed);
+            sendStalled_.store(false, std::memory_order_relaxed);
+            DataFlowed();
+        } else {
+            // Part of a package on the line is garbage to the adapter, not a sent package.
+            droppedSends_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+size_t RT_COM::WriteWhole(const uint8_t* bytes, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd_, bytes + written, size - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            txBytes_.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+            continue;
+        }
+        const int error = n < 0 ? errno : EAGAIN;
+        if (error == EINTR) continue;
+        if (error != EAGAIN) {
+            lastError_.store(error, std::memory_order_relaxed);
+            LineFailed(error == EIO || error == ENXIO);
+            break;
+        }
+        if (stopRequest_.load(std::memory_order_relaxed)) break;
+        // The line is full: wait for room as long as it takes, or for Close.
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            lastError_.store(errno, std::memory_order_relaxed);
+            LineFailed(false);
+            break;
+        }
+        if ((fds[1].revents & POLLIN) != 0) break;
+        if ((fds[0].revents & POLLOUT) == 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            lastError_.store(EIO, std::memory_order_relaxed);
+            LineFailed((fds[0].revents & POLLHUP) != 0);
+            break;
+        }
+    }
+    return written;
+}
+
+bool RT_COM::SetSendMode(SendMode mode) {
+    if (reader_.joinable()) return false;
+    sendMode_ = mode;
+    if (mode == SendMode::Queued && !sendQueue_)
+        sendQueue_ = std::make_unique<SendQueue>(kSendQueuePackages, kSendQueueBytes, txBuffer_.size());
+    return true;
+}
+
+LinkHealth RT_COM::Health() const {
+    LinkHealth health;
+    health.HungUp = hungUp_.load(std::memory_order_relaxed);
+    health.ErrorsInARow = errorsInARow_.load(std::memory_order_relaxed);
+    health.SendStalled = sendStalled_.load(std::memory_order_relaxed);
+    health.RefusedSends = refusedSends_.load(std::memory_order_relaxed);
+    health.DroppedSends = droppedSends_.load(std::memory_order_relaxed);
+    return health;
+}
+
+size_t RT_COM::QueuedPackages() const {
+    return sendQueue_ ? sendQueue_->Size() : 0;
 }
 
 bool RT_COM::SetPackageCallback(PackageCallback callback, void* user) {
@@ -297,6 +443,8 @@ void RT_COM::ClearCounters() {
     txPackages_.store(0, std::memory_order_relaxed);
     txBytes_.store(0, std::memory_order_relaxed);
     lostPackages_.store(0, std::memory_order_relaxed);
+    refusedSends_.store(0, std::memory_order_relaxed);
+    droppedSends_.store(0, std::memory_order_relaxed);
 }
 
 void RT_COM::OnPackage(const uint8_t* payload, uint32_t length) {

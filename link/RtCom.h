@@ -1,14 +1,24 @@
 #pragma once
 // The serial port: exclusive open of a device at any baud rate (8N1, raw), a reader thread that
-// feeds received bytes through the package parser, framed sends with a time limit, and five
-// traffic counters.
+// feeds received bytes through the package parser, framed sends, five traffic counters, two
+// counters of sends that never reached the line, and a view of the line's health.
 //
-// Threads: Open, Close, Write, SendPackage, ClearCounters, the setters and the getters run on
+// Sends go out in one of two ways (SendMode). Blocking: Write and SendPackage write on the
+// calling thread and wait for the line up to their time limit (the command-line tools). Queued:
+// SendPackage only copies the package into a bounded send queue and a second thread of the
+// link, the writer thread, puts it on the line, waiting for the line as long as it must; the
+// calling thread never waits for the adapter (the window).
+//
+// Threads: Open, Close, Write, SendPackage, QueuePackage, ClearCounters and the setters run on
 // one controlling thread (the user-interface thread). The reader thread runs OnBytes, the
-// parser and OnPackage (and so the callbacks). Counters are relaxed atomics: a reader accepts
-// a value that is a moment old. Close must never be called from the reader thread.
+// parser and OnPackage (and so the callbacks). The writer thread (queued mode) takes packages
+// from the send queue, which has its own lock and condition variable, and writes them.
+// The getters of the counters and of the health view read relaxed atomics, on any thread: a
+// reader accepts a value that is a moment old. Close must never be called from the reader or the writer
+// thread.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +26,42 @@
 #include <vector>
 
 #include "FrameCodec.h"
+
+class SendQueue;
+
+enum class SendMode {
+    Blocking,  // sends write on the calling thread, within their time limit
+    Queued,    // sends only queue; the writer thread writes
+};
+
+// What a queued send did with its package.
+enum class QueueResult {
+    Queued,    // in the send queue; TxPackages counts it once it is wholly on the line
+    Closed,    // the port is not open: nothing counted
+    Invalid,   // no payload, too large, or a link without framing: nothing counted
+    Full,      // refused, counted: the queue is full because the adapter takes no bytes
+    LinkDown,  // refused, counted: the line hung up or failed three times in a row
+};
+
+// The line's health, for the status bar. A snapshot of atomics read without a lock.
+struct LinkHealth {
+    // The line reported a hang-up (POLLHUP, end of file, EIO, ENXIO): an unplugged adapter or a
+    // peer that went away. Cleared when data flows again or the port is closed.
+    bool HungUp = false;
+    // Read and write errors since data last flowed (a byte read or a package written).
+    uint32_t ErrorsInARow = 0;
+    // A queued send was refused because the queue was full, and no package has reached the line
+    // since: the adapter stopped taking bytes.
+    bool SendStalled = false;
+    // Sends refused (queue full, link down) and packages dropped from the queue (still queued at
+    // Close, or failed on the line) since the counters were cleared.
+    uint64_t RefusedSends = 0;
+    uint64_t DroppedSends = 0;
+
+    static constexpr uint32_t kErrorsForDown = 3;
+    // While down, queued sends are refused.
+    bool Down() const { return HungUp || ErrorsInARow >= kErrorsForDown; }
+};
 
 class RT_COM {
 public:
@@ -27,6 +73,9 @@ public:
     static constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
     // SendPackage refuses larger payloads instead of writing past its buffer.
     static constexpr uint32_t kMaxSendPayload = 4094;
+    // The send queue's bounds: a few thousand CAN packages (21 to 38 bytes each when framed).
+    static constexpr size_t kSendQueuePackages = 4096;
+    static constexpr size_t kSendQueueBytes = kSendQueuePackages * 40;
 
     RT_COM(int32_t maxPayload, bool framingEnabled);
     virtual ~RT_COM();
@@ -46,11 +95,21 @@ public:
     void Close();
     bool IsOpen() const { return open_.load(std::memory_order_acquire); }
 
-    // Bytes written; 0 on failure. A write that puts only part of the bytes on the line within
-    // the limit gives what was written (SendPackage treats that as a failure).
+    // Only while closed (false while open): how sends reach the line. Blocking at first.
+    bool SetSendMode(SendMode mode);
+    SendMode GetSendMode() const { return sendMode_; }
+
+    // Blocking mode: bytes written; 0 on failure. A write that puts only part of the bytes on
+    // the line within the limit gives what was written (SendPackage treats that as a failure).
+    // Queued mode: 0 and nothing written, since only the writer thread writes the line.
     uint32_t Write(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs);
-    // Bytes written for the framed package; 0 when refused, closed, or not wholly written.
+    // Blocking mode: bytes written for the framed package; 0 when refused, closed, or not wholly
+    // written. Queued mode: the framed package's size when it was queued (the limit is not
+    // used), 0 otherwise (QueuePackage tells why).
     uint32_t SendPackage(const uint8_t* payload, uint32_t length, uint32_t timeLimitMs);
+    // Queued mode: frames the payload and queues it; never waits for the line. Blocking mode:
+    // Invalid, nothing sent.
+    QueueResult QueuePackage(const uint8_t* payload, uint32_t length);
 
     // Register before Open. While the port is open the reader thread calls the registered pair,
     // so a change is refused then (false) and the old pair stays; once closed, a call replaces it.
@@ -63,6 +122,12 @@ public:
     uint64_t GetTxPackages() const { return txPackages_.load(std::memory_order_relaxed); }
     uint64_t GetTxBytes() const { return txBytes_.load(std::memory_order_relaxed); }
     uint64_t GetLostPackages() const { return lostPackages_.load(std::memory_order_relaxed); }
+    uint64_t GetRefusedSends() const { return refusedSends_.load(std::memory_order_relaxed); }
+    uint64_t GetDroppedSends() const { return droppedSends_.load(std::memory_order_relaxed); }
+    // Any thread; no lock.
+    LinkHealth Health() const;
+    // Packages waiting in the send queue (queued mode).
+    size_t QueuedPackages() const;
 
     // errno of the last failed call (0 when none). A read error seen here comes after every
     // package that the reader thread handed over before it.
@@ -84,6 +149,17 @@ protected:
 
 private:
     void ReaderLoop();
+    void WriterLoop();
+    // Writer thread: puts one package on the line, waiting for room as long as it takes, until
+    // Close wakes it. Gives the bytes written.
+    size_t WriteWhole(const uint8_t* bytes, size_t size);
+    // Reader and writer threads: what the line said.
+    void DataFlowed();
+    // An error; hangUp when it says the peer is gone (POLLHUP, end of file, EIO, ENXIO).
+    void LineFailed(bool hangUp);
+    void StopThreads();
+    // Controlling thread: QueuePackage, also giving the framed size.
+    QueueResult Enqueue(const uint8_t* payload, uint32_t length, size_t& size);
 
     void* packageUser_ = nullptr;
     void* bytesUser_ = nullptr;
@@ -93,6 +169,15 @@ private:
     int fd_ = -1;
     int wakeFd_ = -1;
     std::thread reader_;
+    std::thread writer_;
+    SendMode sendMode_ = SendMode::Blocking;
+    // Queued mode only; made when the mode is chosen.
+    std::unique_ptr<SendQueue> sendQueue_;
+    std::atomic<uint64_t> refusedSends_{0};
+    std::atomic<uint64_t> droppedSends_{0};
+    std::atomic<bool> hungUp_{false};
+    std::atomic<uint32_t> errorsInARow_{0};
+    std::atomic<bool> sendStalled_{false};
     std::atomic<bool> stopRequest_{false};
     std::atomic<bool> open_{false};
     std::atomic<int> lastError_{0};
@@ -102,6 +187,7 @@ private:
     int32_t baudRate_ = 0;
     bool framingEnabled_;
     int32_t bufferSize_;
+    // Controlling thread: the package being sent or queued. The writer thread has its own.
     std::vector<uint8_t> txBuffer_;
     PackageParser parser_;
 };

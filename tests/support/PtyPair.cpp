@@ -12,13 +12,26 @@
 #include "FrameCodec.h"
 #include "TestFrames.h"
 
-PtyPair::PtyPair() {
-    // A new pair starts cooked; echo and line-end translation would alter packages.
-    termios raw{};
-    cfmakeraw(&raw);
-    raw.c_cflag |= CLOCAL | CREAD;
+PtyPair::PtyPair(Mode mode) {
     char name[256] = {};
-    if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    termios tio{};
+    tcgetattr(slave_, &tio);
+    if (mode == Mode::Raw) {
+        // A new pair starts cooked; echo and line-end translation would alter packages.
+        cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+    } else {
+        tio.c_iflag |= ICRNL | IXON;
+        tio.c_oflag |= OPOST | ONLCR;
+        tio.c_lflag |= ECHO | ICANON;
+    }
+    if (tcsetattr(slave_, TCSANOW, &tio) != 0) {
+        ::close(master_);
+        ::close(slave_);
         master_ = slave_ = -1;
         return;
     }

@@ -13,7 +13,15 @@
 
 class PtyPair {
 public:
-    PtyPair();
+    enum class Mode {
+        Raw,
+        // As a new pair starts, with the line discipline's translations spelt out: CR to NL on
+        // input (ICRNL), XON/XOFF flow control (IXON), echo, canonical lines, NL to CR NL on
+        // output (OPOST, ONLCR). Whoever opens the slave must make it raw itself.
+        Cooked,
+    };
+
+    explicit PtyPair(Mode mode = Mode::Raw);
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
