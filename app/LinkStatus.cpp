@@ -2,21 +2,28 @@
 
 #include <limits>
 
-LinkStatus::Shown LinkStatus::Tick(const LinkCounters& counters, int32_t pendingRemoteCount) {
+LinkStatus::Shown LinkStatus::Tick(const LinkCounters& counters, int32_t pendingRemoteCount,
+                                   const LinkHealth& health) {
     if (pendingRemoteCount > kPendingLimit) {
         if (TimeoutTicks < std::numeric_limits<int32_t>::max()) ++TimeoutTicks;
     } else {
         TimeoutTicks = 0;
     }
 
-    LampState lamp = LampState::Green;
+    Condition condition = Condition::Normal;
     if (counters.LostPackages > LastLostCount) {
         LastLostCount = counters.LostPackages;
-        lamp = LampState::Yellow;
+        condition = Condition::PackagesLost;
     } else if (TimeoutTicks > kTimeoutTickLimit) {
-        lamp = LampState::Red;
+        condition = Condition::ReceiveTimeout;
     }
-    return {CountersLine(counters), lamp, HealthText(lamp)};
+    if (health.Down())
+        condition = Condition::LinkBroken;
+    else if (health.SendStalled)
+        condition = Condition::AdapterStalled;
+
+    return {CountersLine(counters), Lamp(condition), condition, HealthText(condition),
+            SendDroppedText(health)};
 }
 
 QString LinkStatus::CountersLine(const LinkCounters& c) {
@@ -27,14 +34,50 @@ QString LinkStatus::CountersLine(const LinkCounters& c) {
         .arg(c.TxBytes);
 }
 
-QString LinkStatus::HealthText(LampState lamp) {
-    switch (lamp) {
-        case LampState::Yellow:
+QString LinkStatus::HealthText(Condition condition) {
+    switch (condition) {
+        case Condition::LinkBroken:
+            return QStringLiteral("串口连接中断，请检查连接");
+        case Condition::AdapterStalled:
+            return QStringLiteral("适配器未接收数据");
+        case Condition::PackagesLost:
             return QStringLiteral("数据包丢失");
-        case LampState::Red:
+        case Condition::ReceiveTimeout:
             return QStringLiteral("接收数据超时，请检查设置");
-        case LampState::Green:
+        case Condition::Normal:
             break;
     }
     return QStringLiteral("正常");
+}
+
+LampState LinkStatus::Lamp(Condition condition) {
+    switch (condition) {
+        case Condition::PackagesLost:
+            return LampState::Yellow;
+        case Condition::Normal:
+            return LampState::Green;
+        case Condition::LinkBroken:
+        case Condition::AdapterStalled:
+        case Condition::ReceiveTimeout:
+            break;
+    }
+    return LampState::Red;
+}
+
+QString LinkStatus::HealthText(LampState lamp) {
+    switch (lamp) {
+        case LampState::Yellow:
+            return HealthText(Condition::PackagesLost);
+        case LampState::Red:
+            return HealthText(Condition::ReceiveTimeout);
+        case LampState::Green:
+            break;
+    }
+    return HealthText(Condition::Normal);
+}
+
+QString LinkStatus::SendDroppedText(const LinkHealth& health) {
+    const uint64_t count = health.RefusedSends + health.DroppedSends;
+    if (count == 0) return {};
+    return QStringLiteral("发送丢弃:") + QString::number(count);
 }

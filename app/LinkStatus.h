@@ -1,11 +1,15 @@
 #pragma once
 // The health of the link as the status bar shows it every 100 ms: the counters line, the lamp
-// and its text. Kept apart from the widgets so that its rules can be exercised tick by tick.
+// and its text, and the count of sends that never reached the line. Kept apart from the widgets
+// so that its rules can be exercised tick by tick.
 //
-// Threads: user-interface thread only (the counters it is given were read without a lock).
+// Threads: user-interface thread only (the counters and the health view it is given were read
+// without a lock).
 
 #include <QString>
 #include <cstdint>
+
+#include "RtCom.h"
 
 enum class LampState { Green, Yellow, Red };
 
@@ -19,15 +23,29 @@ struct LinkCounters {
 
 class LinkStatus {
 public:
+    // What the lamp stands for, most urgent first.
+    enum class Condition {
+        LinkBroken,      // the line hung up or keeps failing: "串口连接中断，请检查连接"
+        AdapterStalled,  // the adapter takes no bytes and sends are refused: "适配器未接收数据"
+        PackagesLost,    // "数据包丢失"
+        ReceiveTimeout,  // "接收数据超时，请检查设置"
+        Normal,          // "正常"
+    };
+
     struct Shown {
         QString CountersLine;
         LampState Lamp;
+        Condition Health;
         QString HealthText;
+        // "发送丢弃:" + count of refused and dropped sends; empty (label hidden) while 0.
+        QString SendDroppedText;
     };
 
-    // One status tick. A new loss wins over a timeout; the timeout needs more than 10
-    // unanswered remote frames for more than 50 consecutive ticks.
-    Shown Tick(const LinkCounters& counters, int32_t pendingRemoteCount);
+    // One status tick. A broken line wins over a stalled adapter, which wins over the receive
+    // rules: a new loss wins over a timeout, and the timeout needs more than 10 unanswered
+    // remote frames for more than 50 consecutive ticks. The receive rules keep their state
+    // (the loss mark, the timeout count) on every tick, whatever the lamp shows.
+    Shown Tick(const LinkCounters& counters, int32_t pendingRemoteCount, const LinkHealth& health = {});
 
     // "清空计数" restarts the loss mark with the counters, so that the first loss after a clear
     // shows at once.
@@ -35,7 +53,11 @@ public:
 
     // Counters as unsigned 64-bit decimals: a 32-bit view goes negative after 2 GiB.
     static QString CountersLine(const LinkCounters& counters);
+    static QString HealthText(Condition condition);
+    static LampState Lamp(Condition condition);
+    // The text of the receive rules' lamp states (green, yellow, red timeout).
     static QString HealthText(LampState lamp);
+    static QString SendDroppedText(const LinkHealth& health);
 
     int32_t TimeoutTicks = 0;
     uint64_t LastLostCount = 0;

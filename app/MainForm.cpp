@@ -75,6 +75,9 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     BuildWindow();
     // 2. The link and the empty receive queue.
     canLink_ = std::make_unique<RT_CAN>();
+    // The window never waits for the adapter: its sends only queue, the link's writer thread
+    // puts them on the line.
+    canLink_->SetSendMode(SendMode::Queued);
     handOver_ = std::make_unique<RxHandOver>();
     sender_ = std::make_unique<LinkSender>(*canLink_);
     // 3. Received packages go to the queue.
@@ -230,11 +233,13 @@ void TMainForm::StatusUpdateTimerTimer() {
     counters.RxBytes = link.GetRxBytes();
     counters.TxBytes = link.GetTxBytes();
     counters.LostPackages = link.GetLostPackages();
-    const LinkStatus::Shown shown = status_.Tick(counters, pendingRemoteCount_);
+    const LinkStatus::Shown shown = status_.Tick(counters, pendingRemoteCount_, link.Health());
 
     lamp_->SetState(shown.Lamp);
     panelHealth_->setText(shown.HealthText);
     panelCounters_->setText(shown.CountersLine);
+    if (!shown.SendDroppedText.isEmpty()) sendDroppedLabel_->setText(shown.SendDroppedText);
+    sendDroppedLabel_->setVisible(!shown.SendDroppedText.isEmpty());
     const uint64_t dropped = rxArea_ ? rxArea_->DroppedLines() : 0;
     if (dropped > 0) droppedLabel_->setText(QStringLiteral("已丢弃接收记录：%1 行").arg(dropped));
     droppedLabel_->setVisible(dropped > 0);
@@ -434,4 +439,8 @@ void TMainForm::BuildStatusBar() {
     droppedLabel_->setObjectName(QStringLiteral("StatusDroppedLines"));
     bar->addPermanentWidget(droppedLabel_);
     droppedLabel_->hide();
+    sendDroppedLabel_ = new QLabel(bar);
+    sendDroppedLabel_->setObjectName(QStringLiteral("StatusSendDropped"));
+    bar->addPermanentWidget(sendDroppedLabel_);
+    sendDroppedLabel_->hide();
 }

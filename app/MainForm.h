@@ -133,6 +133,7 @@ private:
     StatusLamp* lamp_ = nullptr;
     QLabel* panelHealth_ = nullptr;
     QLabel* droppedLabel_ = nullptr;
+    QLabel* sendDroppedLabel_ = nullptr;
     QTimer* statusUpdateTimer_ = nullptr;
     QTimer* rxPackageTimer_ = nullptr;
     QIcon textOnIcon_;

@@ -61,6 +61,68 @@ TEST(LinkStatus, ALossShowsForOneTickAndWinsOverATimeout) {
     EXPECT_EQ(status.Tick(c, 0).Lamp, LampState::Yellow);
 }
 
+// A broken line wins over a stalled adapter, which wins over the receive rules; the receive
+// rules keep counting underneath, and the lamp follows the health view tick by tick.
+TEST(LinkStatus, TheLinesHealthGoesBeforeTheReceiveRules) {
+    LinkHealth hungUp;
+    hungUp.HungUp = true;
+    LinkHealth failing;
+    failing.ErrorsInARow = LinkHealth::kErrorsForDown;
+    LinkHealth twoErrors;
+    twoErrors.ErrorsInARow = LinkHealth::kErrorsForDown - 1;
+    LinkHealth stalled;
+    stalled.SendStalled = true;
+    LinkHealth both = hungUp;
+    both.SendStalled = true;
+    using C = LinkStatus::Condition;
+    const struct {
+        const char* what;
+        LinkHealth health;
+        uint64_t lost;    // LostPackages on this tick (the mark starts at 0)
+        int32_t pending;  // for 51 ticks before this one and on it
+        C condition;
+        LampState lamp;
+        const char* text;
+    } cases[] = {
+        {"healthy", {}, 0, 0, C::Normal, LampState::Green, "正常"},
+        {"hung up", hungUp, 0, 0, C::LinkBroken, LampState::Red, "串口连接中断，请检查连接"},
+        {"three errors", failing, 0, 0, C::LinkBroken, LampState::Red, "串口连接中断，请检查连接"},
+        {"two errors", twoErrors, 0, 0, C::Normal, LampState::Green, "正常"},
+        {"stalled", stalled, 0, 0, C::AdapterStalled, LampState::Red, "适配器未接收数据"},
+        {"hung up and stalled", both, 0, 0, C::LinkBroken, LampState::Red, "串口连接中断，请检查连接"},
+        {"stalled over a loss", stalled, 1, 0, C::AdapterStalled, LampState::Red, "适配器未接收数据"},
+        {"hung up over a timeout", hungUp, 0, 11, C::LinkBroken, LampState::Red, "串口连接中断，请检查连接"},
+        {"a loss alone", {}, 1, 11, C::PackagesLost, LampState::Yellow, "数据包丢失"},
+        {"a timeout alone", {}, 0, 11, C::ReceiveTimeout, LampState::Red, "接收数据超时，请检查设置"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkStatus status;
+        for (int i = 0; i < LinkStatus::kTimeoutTickLimit; ++i)
+            status.Tick({}, c.pending);
+        LinkCounters counters;
+        counters.LostPackages = c.lost;
+        const LinkStatus::Shown shown = status.Tick(counters, c.pending, c.health);
+        EXPECT_EQ(shown.Health, c.condition);
+        EXPECT_EQ(shown.Lamp, c.lamp);
+        EXPECT_EQ(shown.HealthText, QString::fromUtf8(c.text));
+        // The loss mark moved even when the lamp showed something else.
+        EXPECT_EQ(status.LastLostCount, c.lost);
+        // Data flowing again (the health view clear) gives the receive rules back at once.
+        EXPECT_EQ(status.Tick(counters, 0, {}).Lamp, LampState::Green);
+    }
+}
+
+TEST(LinkStatus, SendDroppedTextCountsRefusedAndDroppedSendsAndIsEmptyAtZero) {
+    LinkHealth h;
+    EXPECT_TRUE(LinkStatus::SendDroppedText(h).isEmpty());
+    h.RefusedSends = 3;
+    EXPECT_EQ(LinkStatus::SendDroppedText(h), QStringLiteral("发送丢弃:3"));
+    h.DroppedSends = 18'446'744'073'709'551'000ull;
+    EXPECT_EQ(LinkStatus::SendDroppedText(h), QStringLiteral("发送丢弃:18446744073709551003"));
+    EXPECT_EQ(LinkStatus().Tick({}, 0, h).SendDroppedText, QStringLiteral("发送丢弃:18446744073709551003"));
+}
+
 class StatusTest : public AppFixture {
 protected:
     void SetUp() override {
