@@ -11,6 +11,7 @@
 
 #include "ConfigStore.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "RtCom.h"
 
 namespace {
@@ -65,13 +66,7 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     cancelButton_->setGeometry(116, 82, 70, 26);
 
     connect(refreshButton_, &QPushButton::clicked, this, [this] {
-        try {
-            RefreshPortList();
-        } catch (const DatabaseError& e) {
-            prompter_.ErrorReport(e.What, e.DatabaseText);
-        } catch (const std::exception& e) {
-            prompter_.ErrorReport(QStringLiteral("刷新串口列表失败"), QString::fromLocal8Bit(e.what()));
-        }
+        ReportFailure(prompter_, QStringLiteral("刷新串口列表失败"), [this] { RefreshPortList(); });
     });
     connect(okButton_, &QPushButton::clicked, this, &TCommSettingDlg::cxButtonOKClick);
     connect(cancelButton_, &QPushButton::clicked, this, &TCommSettingDlg::cxButtonCancelClick);
@@ -136,15 +131,9 @@ void TCommSettingDlg::cxButtonOKClick() {
     int32_t baudRate = baudEdit_->text().trimmed().toInt(&isNumber, 10);
     if (!isNumber) baudRate = kFallbackBaudRate;
 
-    try {
-        WritePortSettings(query_, port, baudRate);
-    } catch (const DatabaseError& e) {
-        prompter_.ErrorReport(e.What, e.DatabaseText);
+    if (!ReportFailure(prompter_, QStringLiteral("保存串口配置失败"),
+                       [&] { WritePortSettings(query_, port, baudRate); }))
         return;
-    } catch (const std::exception& e) {
-        prompter_.ErrorReport(QStringLiteral("保存串口配置失败"), QString::fromLocal8Bit(e.what()));
-        return;
-    }
     // Only what was stored becomes what the open command uses.
     SelectedPort = port;
     SelectedBaudRate = baudRate;
@@ -158,13 +147,7 @@ void TCommSettingDlg::cxButtonCancelClick() {
 void TCommSettingDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    try {
-        ShowStep();
-    } catch (const DatabaseError& e) {
-        prompter_.ErrorReport(e.What, e.DatabaseText);
-    } catch (const std::exception& e) {
-        prompter_.ErrorReport(QStringLiteral("读取串口配置失败"), QString::fromLocal8Bit(e.what()));
-    }
+    ReportFailure(prompter_, QStringLiteral("读取串口配置失败"), [this] { ShowStep(); });
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -17,6 +17,7 @@
 #include "LinkSender.h"
 #include "PortCommands.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "RtCan.h"
 #include "RxArea.h"
 #include "RxHandOver.h"
@@ -173,7 +174,8 @@ void TMainForm::FormClose() {
     if (commSettingDlg_) commSettingDlg_->reject();
     // An edit still open in a grid is stored before the database goes away.
     if (txArea_ && db_ && db_->IsOpen())
-        Guarded(QStringLiteral("保存正在编辑的数据失败"), [this] { txArea_->CommitOpenEditors(); });
+        ReportFailure(prompter_, QStringLiteral("保存正在编辑的数据失败"),
+                      [this] { txArea_->CommitOpenEditors(); });
     if (db_) db_->Close();
     // The reader thread ends here, before the queue and its lock can go away.
     if (canLink_) canLink_->Close();
@@ -182,16 +184,6 @@ void TMainForm::FormClose() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
-}
-
-void TMainForm::Guarded(const QString& what, const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const DatabaseError& e) {
-        prompter_.ErrorReport(e.What, e.DatabaseText);
-    } catch (const std::exception& e) {
-        prompter_.ErrorReport(what, QString::fromLocal8Bit(e.what()));
-    }
 }
 
 void TMainForm::ExitClick() {
@@ -206,7 +198,7 @@ void TMainForm::TextDisplayClick() {
 }
 
 void TMainForm::ClearTextClick() {
-    Guarded(QStringLiteral("清空文本失败"), [this] { rxArea_->ClearText(); });
+    ReportFailure(prompter_, QStringLiteral("清空文本失败"), [this] { rxArea_->ClearText(); });
 }
 
 void TMainForm::ClearCountersClick() {
@@ -214,15 +206,15 @@ void TMainForm::ClearCountersClick() {
 }
 
 void TMainForm::PortSettingsClick() {
-    Guarded(QStringLiteral("打开串口配置失败"), [this] { portCommands_->PortSettings(); });
+    ReportFailure(prompter_, QStringLiteral("打开串口配置失败"), [this] { portCommands_->PortSettings(); });
 }
 
 void TMainForm::OpenPortClick() {
-    Guarded(QStringLiteral("打开串口失败"), [this] { portCommands_->OpenPort(); });
+    ReportFailure(prompter_, QStringLiteral("打开串口失败"), [this] { portCommands_->OpenPort(); });
 }
 
 void TMainForm::ClosePortClick() {
-    Guarded(QStringLiteral("关闭串口失败"), [this] { portCommands_->ClosePort(); });
+    ReportFailure(prompter_, QStringLiteral("关闭串口失败"), [this] { portCommands_->ClosePort(); });
 }
 
 void TMainForm::StatusUpdateTimerTimer() {

@@ -95,7 +95,6 @@ private:
     void PlaceAreas();
     // Runs a handler so that no exception reaches the event loop: database errors and any other
     // failure are shown through the standard error report.
-    void Guarded(const QString& what, const std::function<void()>& handler);
     // The standard error report of a receive tick; no tick runs while it is open.
     void ReportRxFailure(const QString& what, const QString& systemText);
 

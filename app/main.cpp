@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "MainForm.h"
-#include "Prompter.h"
+#include "QtPrompter.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -17,7 +17,6 @@ struct RxArea::Impl {
     Prompter& prompter;
     TraceStore trace;
     RxDrainer drainer;
-    RxArea::Feed feedChartPages;
     QTabWidget* pageControl = nullptr;
     TraceHeader* header = nullptr;
     TraceView* view = nullptr;
@@ -122,8 +121,7 @@ uint64_t RxArea::DroppedLines() const {
 }
 
 void RxArea::SetFeedChartPages(Feed feed) {
-    impl_->feedChartPages = std::move(feed);
-    impl_->drainer.SetFeed(impl_->feedChartPages);
+    impl_->drainer.SetFeed(std::move(feed));
 }
 
 QTabWidget* RxArea::PageControl() const {

@@ -3,6 +3,7 @@
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
 #include "TxGridModel.h"
 
 namespace {
@@ -83,14 +84,10 @@ bool TxPageStore::BeforeDelete(int row) {
     if (row < 0 || row >= grid_.RowCount()) return false;
     const QString id = grid_.CellText(row, 0);
     if (id.isEmpty() || !db_) return true;
-    try {
+    return ReportFailure(prompter_, QStringLiteral("删除数据失败"), [&] {
         ConfigQuery q(*db_);
         DeleteTxRecord(q, id.toLongLong());
-        return true;
-    } catch (const DatabaseError& e) {
-        prompter_.ErrorReport(e.What, e.DatabaseText);
-        return false;
-    }
+    });
 }
 
 bool TxPageStore::DeleteRow(int row) {

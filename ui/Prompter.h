@@ -1,18 +1,14 @@
 #pragma once
 // The one way the program shows anything modal: message boxes, OK/Cancel questions, the
-// save-file dialog and the standard error report. The real one (QtPrompter) uses QMessageBox
-// and QFileDialog; tests use ScriptedPrompter, which records every message and gives prepared
-// answers. Nothing else calls QMessageBox or QFileDialog.
+// save-file dialog and the standard error report. The real one (QtPrompter, QtPrompter.h) uses
+// QMessageBox and QFileDialog; tests use a scripted one that records every message and gives
+// prepared answers. Nothing else calls QMessageBox or QFileDialog.
 //
 // Dialogs of our own are opened with QDialog::open() (modal, no nested event loop) and report
 // through their finished() signal; no code path a test drives calls QDialog::exec().
 
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <vector>
-
-class QWidget;
 
 class Prompter {
 public:
@@ -30,46 +26,4 @@ public:
     virtual void ErrorReport(const QString& what, const QString& systemText) = 0;
     // True while a box of this prompter is on screen (guards against a second one).
     virtual bool Showing() const = 0;
-};
-
-class QtPrompter : public Prompter {
-public:
-    explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
-    void SetParent(QWidget* parent) { parent_ = parent; }
-    void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
-    bool Question(const QString& title, const QString& text) override;
-    QString SaveFileName(const QString& title, const QString& filter) override;
-    void ErrorReport(const QString& what, const QString& systemText) override;
-    bool Showing() const override { return showing_ > 0; }
-
-private:
-    QWidget* parent_;
-    int showing_ = 0;
-};
-
-// For tests: records every message and answers from prepared queues (OK / an empty path when a
-// queue is empty).
-class ScriptedPrompter : public Prompter {
-public:
-    enum class Kind { Message, Question, SaveFileName, ErrorReport };
-    struct Shown {
-        Kind kind;
-        QString title;
-        QString text;
-        Icon icon;
-        QString detail;
-    };
-
-    void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
-    bool Question(const QString& title, const QString& text) override;
-    QString SaveFileName(const QString& title, const QString& filter) override;
-    void ErrorReport(const QString& what, const QString& systemText) override;
-    bool Showing() const override { return false; }
-
-    // Texts of every message shown, in order.
-    QStringList Texts() const;
-
-    std::vector<Shown> shown;
-    std::deque<bool> questionAnswers;
-    std::deque<QString> saveFileAnswers;
 };

@@ -21,8 +21,8 @@
 #include "FrameCodec.h"
 #include "LoopGaps.h"
 #include "MainForm.h"
-#include "Prompter.h"
 #include "PtyPair.h"
+#include "QtPrompter.h"
 #include "RtCan.h"
 #include "RxArea.h"
 

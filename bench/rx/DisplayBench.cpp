@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "LoopGaps.h"
-#include "Prompter.h"
+#include "QtPrompter.h"
 #include "RxArea.h"
 #include "RxHandOver.h"
 #include "TraceView.h"

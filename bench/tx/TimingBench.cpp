@@ -13,10 +13,10 @@
 
 #include "PackageClock.h"
 #include "PlainSendBox.h"
-#include "Prompter.h"
 #include "PtyPair.h"
 #include "RtCanSender.h"
 #include "RxHandOver.h"
+#include "ScriptedPrompter.h"
 #include "SendEngine.h"
 #include "TestFrames.h"
 #include "TxGridModel.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "MainForm.h"
-#include "Prompter.h"
+#include "ScriptedPrompter.h"
 
 class AppFixture : public ::testing::Test {
 protected:

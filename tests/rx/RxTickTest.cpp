@@ -6,9 +6,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "Prompter.h"
 #include "RxArea.h"
 #include "RxFrames.h"
+#include "ScriptedPrompter.h"
 #include "TraceHeader.h"
 #include "TraceView.h"
 

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Prompter.h"
 #include "RxArea.h"
 #include "RxFrames.h"
+#include "ScriptedPrompter.h"
 #include "TraceView.h"
 
 namespace {

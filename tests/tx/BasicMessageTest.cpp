@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <cstring>
 
-#include "Prompter.h"
+#include "ScriptedPrompter.h"
 #include "SendEngine.h"
 #include "TxColumns.h"
 #include "TxTestSupport.h"

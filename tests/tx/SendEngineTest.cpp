@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <map>
 
-#include "Prompter.h"
+#include "ScriptedPrompter.h"
 #include "SendEngine.h"
 #include "TxTestSupport.h"
 

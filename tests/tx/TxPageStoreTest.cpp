@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "ConfigDatabase.h"
-#include "Prompter.h"
+#include "ScriptedPrompter.h"
 #include "TxPageStore.h"
 #include "TxTestSupport.h"
 

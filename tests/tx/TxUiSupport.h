@@ -14,7 +14,7 @@
 
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
-#include "Prompter.h"
+#include "ScriptedPrompter.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxGridView.h"

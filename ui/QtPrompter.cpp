@@ -1,4 +1,4 @@
-#include "Prompter.h"
+#include "QtPrompter.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -52,35 +52,4 @@ void QtPrompter::ErrorReport(const QString& what, const QString& systemText) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnel"), what, QMessageBox::Ok, parent_);
     if (!systemText.isEmpty()) box.setInformativeText(systemText);
     box.exec();
-}
-
-void ScriptedPrompter::Message(const QString& title, const QString& text, Icon icon, const QString& detail) {
-    shown.push_back({Kind::Message, title, text, icon, detail});
-}
-
-bool ScriptedPrompter::Question(const QString& title, const QString& text) {
-    shown.push_back({Kind::Question, title, text, Icon::None, {}});
-    if (questionAnswers.empty()) return true;
-    bool answer = questionAnswers.front();
-    questionAnswers.pop_front();
-    return answer;
-}
-
-QString ScriptedPrompter::SaveFileName(const QString& title, const QString& filter) {
-    shown.push_back({Kind::SaveFileName, title, filter, Icon::None, {}});
-    if (saveFileAnswers.empty()) return {};
-    QString answer = saveFileAnswers.front();
-    saveFileAnswers.pop_front();
-    return answer;
-}
-
-void ScriptedPrompter::ErrorReport(const QString& what, const QString& systemText) {
-    shown.push_back({Kind::ErrorReport, QString(), what, Icon::Critical, systemText});
-}
-
-QStringList ScriptedPrompter::Texts() const {
-    QStringList texts;
-    for (const auto& s : shown)
-        texts << s.text;
-    return texts;
 }

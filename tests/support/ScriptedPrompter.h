@@ -1,0 +1,35 @@
+#pragma once
+// The tests' prompter: records every message and answers from prepared queues (OK / an empty
+// path when a queue is empty). It never shows anything, so handlers run straight through.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "Prompter.h"
+
+class ScriptedPrompter : public Prompter {
+public:
+    enum class Kind { Message, Question, SaveFileName, ErrorReport };
+    struct Shown {
+        Kind kind;
+        QString title;
+        QString text;
+        Icon icon;
+        QString detail;
+    };
+
+    void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
+    bool Question(const QString& title, const QString& text) override;
+    QString SaveFileName(const QString& title, const QString& filter) override;
+    void ErrorReport(const QString& what, const QString& systemText) override;
+    bool Showing() const override { return false; }
+
+    // Texts of every message shown, in order.
+    QStringList Texts() const;
+
+    std::vector<Shown> shown;
+    std::deque<bool> questionAnswers;
+    std::deque<QString> saveFileAnswers;
+};
