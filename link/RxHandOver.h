@@ -2,7 +2,8 @@
 // The hand-over of received frames from the link's reader thread to the user-interface thread.
 // RxCallback runs on the reader thread and holds RxQueueLock only to append one record; the
 // user-interface thread takes records out under the same lock and does everything else without
-// it. RxQueueLock is the only lock in the system; nothing takes another lock while holding it.
+// it. Besides the link's own send-queue lock, RxQueueLock is the only lock in the system; nothing
+// takes another lock while holding either.
 
 #include <cstdint>
 #include <deque>

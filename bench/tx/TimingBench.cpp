@@ -4,11 +4,16 @@
 // parses, the hand-over queue is drained every millisecond). Prints the spacing error of each
 // frame against the gap the delay and interval rules give it.
 //
-//   bench_tx_timing [frames=10000]
+//   bench_tx_timing [frames=10000] [queued|blocking]
+//
+// queued (the default) sends as the window does: the send engine only queues and the link's
+// writer thread writes. blocking writes on the user-interface thread, as the command-line
+// tools do.
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "PackageClock.h"
@@ -39,8 +44,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const size_t frames = argc > 1 ? size_t(std::strtoul(argv[1], nullptr, 10)) : 10000;
 
+    const bool blocking = argc > 2 && std::strcmp(argv[2], "blocking") == 0;
+
     PtyPair pty;
     RT_CAN can;
+    can.SetSendMode(blocking ? SendMode::Blocking : SendMode::Queued);
     RxHandOver rx;
     rx.Attach(can);
     if (!pty.Ok() || !can.Open(pty.SlavePath(), 921600)) {
@@ -132,6 +140,7 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (double e : errors)
         sum += e;
+    std::printf("sends                  %s\n", blocking ? "blocking" : "queued");
     std::printf("frames measured        %zu\n", errors.size());
     std::printf("received under load    %llu frames drained (%llu flooded)\n", (unsigned long long)drained,
                 (unsigned long long)flooded.load());
