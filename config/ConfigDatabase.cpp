@@ -21,10 +21,14 @@ using configfiles::SystemText;
 
 namespace {
 
-// WAL keeps every committed transaction across a kill of the process; synchronous=FULL also
-// flushes the log at each commit, so a commit survives a power cut too. Edits come at the pace
-// of the user, so one flush per change costs nothing anyone notices.
-const char* const kJournalMode = "PRAGMA journal_mode=WAL";
+// The rollback journal keeps every committed edit in the file itself, so the file alone is the
+// whole workspace at every moment: a copy or backup made while the program runs, or a copy made
+// from a folder this user cannot write, has every edit. A journal left by a killed program is
+// rolled back when the file is next opened. A file an earlier build left in WAL mode is switched
+// back at open: SQLite first replays its log, then writes it into the file and removes it.
+// synchronous=FULL flushes at each commit, so a commit survives a power cut too; edits come at the
+// pace of the user, so one flush per change costs nothing anyone notices.
+const char* const kJournalMode = "PRAGMA journal_mode=DELETE";
 const char* const kSynchronous = "PRAGMA synchronous=FULL";
 
 // SQLite's primary result codes, as the Qt driver reports them in QSqlError::nativeErrorCode().
@@ -48,8 +52,9 @@ QString Quoted(const QString& path) {
     return QStringLiteral("“") + path + QStringLiteral("”");
 }
 
-// SQLite keeps part of the database in the -wal and -shm files beside it: a file moved away
-// without them loses its last changes, and one left behind is taken for the next file's.
+// SQLite may keep part of the database in the -wal and -shm files beside it (a file an earlier
+// build left in WAL mode): a file moved away without them loses its last changes, and one left
+// behind is taken for the next file's.
 QString Companions(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     return name + QStringLiteral("-wal、") + name + QStringLiteral("-shm");
@@ -234,13 +239,15 @@ bool PrepareForWriting(QSqlDatabase& db, const QString& path, QString* error) {
         *error = FileFailure(path, failure, otherwise);
         return false;
     }
-    // The mode the file is in afterwards: a file that cannot keep a log beside it stays as it was.
+    // The mode the file is in afterwards: a file another program keeps open in WAL mode stays as
+    // it was.
     const QString journal = mode.next() ? mode.value(0).toString() : QString();
     mode.finish();
-    if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-        *error =
-            QStringLiteral("无法把配置数据库 %1 切换到 WAL 日志方式（仍是 “%2”）：请把它放在本机的磁盘上。")
-                .arg(Quoted(path), journal);
+    if (journal.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+        *error = QStringLiteral(
+                     "无法把配置数据库 %1 切换到回滚日志方式（仍是 “%2”）：另一个程序可能正打开着它。"
+                     "请关闭正在使用它的程序，再启动 Varnel。")
+                     .arg(Quoted(path), journal);
         return false;
     }
     if (!Run(db, QString::fromLatin1(kSynchronous), &failure) ||
@@ -255,9 +262,8 @@ bool PrepareForWriting(QSqlDatabase& db, const QString& path, QString* error) {
     return true;
 }
 
-// Builds the default database in the file temp: in the rollback-journal mode, so that after the
-// commit and the close the file alone holds everything (the working log mode is switched on
-// when the published file is opened). *why on failure.
+// Builds the default database in the file temp, in the rollback-journal mode it is used in, so
+// that after the commit and the close the file alone holds everything. *why on failure.
 bool BuildDefaultDatabase(const QString& temp, QString* why) {
     const QString name = NewConnectionName();
     ConnectionGuard guard(name);
@@ -384,11 +390,24 @@ std::pair<uint64_t, uint64_t> FileIdOf(const struct stat& st) {
 
 }  // namespace
 
-DatabaseError::DatabaseError(const QString& what, const QString& databaseText)
+DatabaseError::DatabaseError(const QString& what, const QString& databaseText, bool locked)
     : std::runtime_error(
           (databaseText.isEmpty() ? what : what + QStringLiteral(": ") + databaseText).toStdString()),
       What(what),
-      DatabaseText(databaseText) {}
+      DatabaseText(databaseText),
+      Locked(locked) {}
+
+DatabaseError DatabaseError::FromSql(const QString& what, const QSqlError& failure) {
+    const QString words = failure.text().isEmpty() ? QStringLiteral("?") : failure.text();
+    const int code = NativeCode(failure);
+    if (code == kSqliteBusy || code == kSqliteLocked) {
+        return DatabaseError(QStringLiteral("配置数据库正被另一个程序锁住（例如正在修改它的数据库浏览器），"
+                                            "等了片刻仍未放开，这次没有读写它。请让那个程序提交或放弃"
+                                            "它的修改，或者关闭它，然后再试"),
+                             words + QStringLiteral("\n") + what, true);
+    }
+    return DatabaseError(what, words);
+}
 
 ConfigDatabase::ConfigDatabase(const QString& path, const QString& connectionName, int lockFd, FileId fileId)
     : path_(path), connectionName_(connectionName), lockFd_(lockFd), fileId_(fileId) {}
@@ -497,7 +516,8 @@ std::unique_ptr<ConfigDatabase> ConfigDatabase::OpenConfigDatabase(const QString
     bool usable = false;
     {
         ConnectionGuard guard(name);
-        if (!OpenConnection(name, absolute, &why)) {
+        if (!OpenConnection(name, absolute, &why,
+                            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs))) {
             *error = QStringLiteral("无法打开配置数据库 %1（%2）。").arg(Quoted(absolute), why);
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);

@@ -5,6 +5,7 @@
 // Threads: user-interface thread only.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -19,10 +20,22 @@
 // their entry and show it through the standard error report.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(const QString& what, const QString& databaseText);
+    DatabaseError(const QString& what, const QString& databaseText, bool locked = false);
+    // A failure of the driver: one that comes from another program holding the file locked is
+    // told as that (What names the cause, Locked is set); any other gets what in front.
+    static DatabaseError FromSql(const QString& what, const QSqlError& failure);
     QString What;          // what failed, in the program's words
     QString DatabaseText;  // the database's own words
+    // Another program (a database browser, say) held the file locked for longer than the short
+    // wait: nothing of the change was written, and the same change succeeds once it lets go.
+    bool Locked = false;
 };
+
+// How long a statement waits for a lock another program holds before it fails as Locked. The
+// statements run on the user-interface thread, so this is how long the window can stand still:
+// long enough to ride over another program's own commit (a few milliseconds, a flush at most),
+// short enough that a held lock shows as an error at once instead of a frozen window.
+constexpr int kBusyTimeoutMs = 200;
 
 // Where data.mdb lives for a program in programDir: that folder when it is writable;
 // otherwise $XDG_DATA_HOME/varnel (default ~/.local/share/varnel), where a data.mdb standing
@@ -95,6 +108,7 @@ private:
     int ColumnIndex(const QString& name) const;
     // Closes the open result and throws; const because a failed column read closes it too.
     [[noreturn]] void Fail(const QString& what, const QString& databaseText) const;
+    [[noreturn]] void FailSql(const QString& what, const QSqlError& failure) const;
     ConfigDatabase& db_;
     mutable QSqlQuery query_;
     mutable bool eof_ = true;
@@ -106,11 +120,12 @@ private:
 
 // All-or-nothing: begins on construction; Commit() makes the change; leaving the scope without
 // Commit() (an error was thrown) rolls it back. Transactions nest: the outermost one is the
-// database transaction (BEGIN, COMMIT, ROLLBACK); one begun inside it is a savepoint, so a named
-// operation called by a caller that holds a transaction joins it. An inner Commit() keeps its
-// part only for the outer one to commit; an inner rollback undoes its own part, and the error
+// database transaction (BEGIN IMMEDIATE, COMMIT, ROLLBACK); one begun inside it is a savepoint, so
+// a named operation called by a caller that holds a transaction joins it. An inner Commit() keeps
+// its part only for the outer one to commit; an inner rollback undoes its own part, and the error
 // it leaves with rolls the outer one back as well unless the caller handles it. They end in the
-// reverse order of their beginning.
+// reverse order of their beginning. The outermost one takes the write lock at its start, so a lock
+// held by another program fails the change (Locked) before any statement of it has run.
 class ConfigTransaction {
 public:
     explicit ConfigTransaction(ConfigDatabase& db);

@@ -71,47 +71,6 @@ QString MakeTempBeside(const QString& target, QString* why) {
     return {};
 }
 
-bool CopyFileContent(const QString& source, const QString& dest, QString* why) {
-    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (why) *why = SystemText(errno);
-        return false;
-    }
-    const int out = ::open(Native(dest).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) {
-        if (why) *why = SystemText(errno);
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
-    }
-    if (ok && ::fsync(out) != 0) ok = false;
-    if (!ok && why) *why = SystemText(errno);
-    ::close(out);
-    ::close(in);
-    return ok;
-}
-
 PublishResult PublishNoReplace(const QString& temp, const QString& target, QString* why) {
     const QByteArray from = Native(temp);
     const QByteArray to = Native(target);

@@ -15,8 +15,15 @@ bool FolderAcceptsNewFiles(const QString& dir, QString* why);
 // Empty result and *why set on failure.
 QString MakeTempBeside(const QString& target, QString* why);
 
-// Copies the bytes of source into the existing file dest, flushed to disk.
-bool CopyFileContent(const QString& source, const QString& dest, QString* why);
+enum class CopyResult { Copied, SourceUnreadable, Failed };
+
+// Copies the database source into dest (a new, empty file) through SQLite's backup API: source is
+// opened read-only and read in one read transaction, so the copy holds every committed edit and
+// nothing half-written. SourceUnreadable when source cannot be read that way (a journal left by a
+// killed program that a read-only connection cannot roll back, a WAL log without its index in a
+// folder that takes no new file, a file that is not a database); Failed when dest cannot be
+// written. dest is left in rollback-journal mode with nothing beside it. *why gets SQLite's words.
+CopyResult CopyDatabase(const QString& source, const QString& dest, QString* why);
 
 enum class PublishResult { Published, AlreadyExists, Failed };
 

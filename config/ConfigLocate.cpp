@@ -1,4 +1,3 @@
-#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
@@ -45,15 +44,33 @@ QString LocateConfigDatabase(const QString& programDir, QString* error) {
     }
     const QString target = folder + QLatin1Char('/') + kFileName;
     const QString shipped = programFolder + QLatin1Char('/') + kFileName;
-    // A workspace standing beside the executable is carried over once, so it never looks gone.
+    // A workspace standing beside the executable is carried over once, so it never looks gone:
+    // copied as a database, not as bytes, so that it has every committed edit and nothing
+    // half-written, and put in place only when complete.
     if (!QFileInfo::exists(target) && QFileInfo(shipped).isFile()) {
         const QString temp = configfiles::MakeTempBeside(target, &why);
-        if (temp.isEmpty() || !configfiles::CopyFileContent(shipped, temp, &why) ||
-            configfiles::PublishNoReplace(temp, target, &why) == configfiles::PublishResult::Failed) {
-            if (!temp.isEmpty()) ::unlink(QFile::encodeName(temp).constData());
+        if (temp.isEmpty()) {
             *error = QStringLiteral("无法把 “%1” 复制到 “%2”（%3）。").arg(shipped, target, why);
             return {};
         }
+        const configfiles::CopyResult copied = configfiles::CopyDatabase(shipped, temp, &why);
+        if (copied == configfiles::CopyResult::SourceUnreadable) {
+            configfiles::RemoveWithJournals(temp);
+            *error = QStringLiteral(
+                         "无法完整地读出程序文件夹里的配置数据库 “%1”（%2），所以没有复制它，也没有新建"
+                         "任何文件。它旁边可能留有被中断的程序没有写完的修改，而这个文件夹不能写入，"
+                         "无法把它们撤销。请让能写这个文件夹的用户启动一次 Varnel（它会把文件恢复完整），"
+                         "然后再启动。")
+                         .arg(shipped, why);
+            return {};
+        }
+        if (copied == configfiles::CopyResult::Failed ||
+            configfiles::PublishNoReplace(temp, target, &why) == configfiles::PublishResult::Failed) {
+            configfiles::RemoveWithJournals(temp);
+            *error = QStringLiteral("无法把 “%1” 复制到 “%2”（%3）。").arg(shipped, target, why);
+            return {};
+        }
+        configfiles::RemoveWithJournals(temp);
     }
     return target;
 }

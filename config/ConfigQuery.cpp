@@ -30,6 +30,13 @@ void ConfigQuery::Fail(const QString& what, const QString& databaseText) const {
     throw DatabaseError(what, databaseText);
 }
 
+void ConfigQuery::FailSql(const QString& what, const QSqlError& failure) const {
+    query_.finish();
+    eof_ = true;
+    record_ = QSqlRecord();
+    throw DatabaseError::FromSql(what, failure);
+}
+
 void ConfigQuery::Prepare(const QString& sql, const QVariantList& values) {
     eof_ = true;
     record_ = QSqlRecord();
@@ -42,7 +49,7 @@ void ConfigQuery::Prepare(const QString& sql, const QVariantList& values) {
     if (sql != preparedSql_) {
         preparedSql_.clear();
         query_.setForwardOnly(true);
-        if (!query_.prepare(sql)) Fail(QStringLiteral("数据库拒绝了语句：") + sql, query_.lastError().text());
+        if (!query_.prepare(sql)) FailSql(QStringLiteral("数据库拒绝了语句：") + sql, query_.lastError());
         preparedSql_ = sql;
         preparedValues_ = int(values.size());
     }
@@ -52,10 +59,10 @@ void ConfigQuery::Prepare(const QString& sql, const QVariantList& values) {
 
 void ConfigQuery::Run(const QString& sql) {
     if (!query_.exec()) {
-        const QString text = query_.lastError().text();
+        const QSqlError failure = query_.lastError();
         // A statement whose values did not fit is prepared afresh next time.
         preparedSql_.clear();
-        Fail(QStringLiteral("执行数据库语句失败：") + sql, text);
+        FailSql(QStringLiteral("执行数据库语句失败：") + sql, failure);
     }
 }
 
@@ -73,7 +80,7 @@ void ConfigQuery::OpenSql(const QString& sql, const QVariantList& values) {
     record_ = query_.record();
     eof_ = !query_.next();
     if (eof_ && query_.lastError().isValid())
-        Fail(QStringLiteral("读取数据库结果失败：") + sql, query_.lastError().text());
+        FailSql(QStringLiteral("读取数据库结果失败：") + sql, query_.lastError());
 }
 
 void ConfigQuery::CloseSql() {
@@ -90,7 +97,7 @@ void ConfigQuery::Next() {
     if (eof_) return;
     eof_ = !query_.next();
     if (eof_ && query_.lastError().isValid())
-        Fail(QStringLiteral("读取数据库结果失败：") + preparedSql_, query_.lastError().text());
+        FailSql(QStringLiteral("读取数据库结果失败：") + preparedSql_, query_.lastError());
 }
 
 int ConfigQuery::ColumnIndex(const QString& name) const {

@@ -9,21 +9,26 @@ QString SavepointName(int level) {
     return QStringLiteral("varnel_level_%1").arg(level);
 }
 
-// Runs one transaction statement; empty text on success, the database's words otherwise.
-QString Exec(const QSqlDatabase& connection, const QString& sql) {
+// Runs one transaction statement; true on success, else false with the driver's error.
+bool Exec(const QSqlDatabase& connection, const QString& sql, QSqlError* failure = nullptr) {
     QSqlQuery q(connection);
-    if (q.exec(sql)) return {};
-    const QString why = q.lastError().text();
-    return why.isEmpty() ? QStringLiteral("?") : why;
+    if (q.exec(sql)) return true;
+    if (failure) *failure = q.lastError();
+    return false;
 }
 
 }  // namespace
 
 ConfigTransaction::ConfigTransaction(ConfigDatabase& db) : db_(db), level_(db.transactionDepth_ + 1) {
-    const QString why =
-        Exec(db_.Connection(),
-             level_ == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT ") + SavepointName(level_));
-    if (!why.isEmpty()) throw DatabaseError(QStringLiteral("无法开始数据库事务"), why);
+    // Every transaction here writes: taking the write lock at BEGIN waits the busy timeout for a
+    // lock another program holds. A deferred BEGIN would take it at the first write, where a
+    // transaction that has read already gets no wait at all.
+    QSqlError failure;
+    if (!Exec(db_.Connection(),
+              level_ == 1 ? QStringLiteral("BEGIN IMMEDIATE")
+                          : QStringLiteral("SAVEPOINT ") + SavepointName(level_),
+              &failure))
+        throw DatabaseError::FromSql(QStringLiteral("无法开始数据库事务"), failure);
     db_.transactionDepth_ = level_;
 }
 
@@ -46,10 +51,13 @@ ConfigTransaction::~ConfigTransaction() {
 void ConfigTransaction::Commit() {
     if (done_ || db_.transactionDepth_ != level_)
         throw DatabaseError(QStringLiteral("数据库事务没有按开始的相反顺序结束，修改没有保存"), QString());
-    const QString why =
-        Exec(db_.Connection(),
-             level_ == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + SavepointName(level_));
-    if (!why.isEmpty()) throw DatabaseError(QStringLiteral("无法提交数据库事务，修改没有保存"), why);
+    // A COMMIT that finds readers of another program in the way fails as Locked after the busy
+    // timeout; the transaction is then still open and the destructor rolls it back.
+    QSqlError failure;
+    if (!Exec(db_.Connection(),
+              level_ == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + SavepointName(level_),
+              &failure))
+        throw DatabaseError::FromSql(QStringLiteral("无法提交数据库事务，修改没有保存"), failure);
     done_ = true;
     db_.transactionDepth_ = level_ - 1;
 }

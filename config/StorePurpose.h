@@ -13,7 +13,8 @@ auto Purposed(const QString& purpose, Work&& work) -> decltype(work()) {
     try {
         return work();
     } catch (const DatabaseError& e) {
-        throw DatabaseError(purpose + QStringLiteral("（") + e.What + QStringLiteral("）"), e.DatabaseText);
+        throw DatabaseError(purpose + QStringLiteral("（") + e.What + QStringLiteral("）"), e.DatabaseText,
+                            e.Locked);
     }
 }
 

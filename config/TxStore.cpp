@@ -83,7 +83,7 @@ std::vector<StoredTxRecord> LoadTxRecords(ConfigQuery& q, int32_t pageId) {
 
 std::vector<int64_t> RewriteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId,
                                    const std::vector<TxRecordTexts>& rows, int dataColumns) {
-    return Purposed(QStringLiteral("保存发送页的行失败，发送页保持修改前的内容"), [&] {
+    return Purposed(QStringLiteral("保存发送页的行失败，数据库中的发送页保持修改前的内容"), [&] {
         if (dataColumns < 0 || dataColumns > 8)
             throw DatabaseError(QStringLiteral("数据列数 %1 不在 0 到 8 之间").arg(dataColumns), QString());
         std::vector<int64_t> ids;

@@ -48,7 +48,7 @@ void RewriteTxPage1000(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel(state.range(1) == 1 ? "synchronous=NORMAL (comparison)"
-                                       : "as built: WAL, synchronous=FULL");
+                                       : "as built: rollback journal, synchronous=FULL");
 }
 BENCHMARK(RewriteTxPage1000)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 

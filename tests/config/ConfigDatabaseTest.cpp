@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "ConfigDatabase.h"
@@ -92,6 +93,28 @@ const std::vector<ExpectedTable>& ExpectedSchema() {
     return tables;
 }
 
+QString JournalMode(const QSqlDatabase& connection) {
+    QSqlQuery q(connection);
+    return q.exec("PRAGMA journal_mode") && q.next() ? q.value(0).toString() : QString();
+}
+
+// The rows of the basic transmit page in a copy of the file made on its own, as a user copies
+// data.mdb while the program runs: what that copy has is what the file alone holds.
+QStringList RemarksInACopyOf(const QString& path) {
+    const QString copy = path + ".copy";
+    QFile::remove(copy);
+    WriteFileBytes(copy, FileBytes(path));
+    QStringList remarks;
+    {
+        PlainSql sql(copy);
+        for (const auto& row : sql.Rows("SELECT Remark FROM VLTxRecord WHERE PageID=-1 ORDER BY ID"))
+            remarks << row[0].toString();
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(copy + suffix);
+    return remarks;
+}
+
 class ConfigDatabaseTest : public ::testing::Test {
 protected:
     QString PathOf(const QString& name) const { return dir_.filePath(name); }
@@ -106,11 +129,10 @@ TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
     EXPECT_TRUE(db->IsOpen());
     EXPECT_EQ(db->Path(), QFileInfo(DbPath()).absoluteFilePath());
 
-    // Only the database and SQLite's own companions are left in the folder: no temporary file.
-    const QStringList entries = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& entry : entries)
-        EXPECT_TRUE(entry == "data.mdb" || entry == "data.mdb-wal" || entry == "data.mdb-shm")
-            << entry.toStdString();
+    // The database alone is left in the folder: no temporary file, and no log beside it while it
+    // is open, since every commit goes into the file itself.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+    EXPECT_EQ(JournalMode(db->Connection()), "delete");
 
     PlainSql sql(DbPath());
     QStringList userTables;
@@ -403,12 +425,19 @@ TEST_F(ConfigDatabaseTest, OrphanedLogIsNeverReplayedIntoANewDefault) {
         std::function<void()> Leave;
     };
     const std::vector<Case> cases = {
-        {"log of a killed program", "-wal",
+        {"log of a killed earlier build", "-wal",
          [&] {
              QString error;
              ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
-             EXPECT_TRUE(RunHelper({"commit-and-kill", DbPath(), "old row"}).Crashed);
+             EXPECT_TRUE(RunHelper({"wal-commit-and-kill", DbPath(), "old row"}).Crashed);
              ASSERT_TRUE(QFile::exists(DbPath() + "-wal"));
+         }},
+        {"journal of a change cut off by a kill", "-journal",
+         [&] {
+             QString error;
+             ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+             EXPECT_TRUE(RunHelper({"kill-mid-change", DbPath()}).Crashed);
+             ASSERT_TRUE(QFile::exists(DbPath() + "-journal"));
          }},
         {"rollback journal", "-journal", [&] { WriteFileBytes(DbPath() + "-journal", "journal bytes"); }},
     };
@@ -471,13 +500,13 @@ TEST_F(ConfigDatabaseTest, FileInUseByAnotherProgramIsNotCalledBroken) {
     EXPECT_TRUE(db) << error.toStdString();
 }
 
-// Writability is proven at open by a real write transaction: a log and index left read-only by
-// another user, or a file reached through a link into a read-only folder, are refused then, not at
-// the first edit. Root bypasses permission bits, so then the helper drops to the user nobody.
+// Writability is proven at open by a real write transaction: a log and index of an earlier build
+// left read-only by another user, or a file reached through a link into a read-only folder, are refused then,
+// not at the first edit. Root bypasses permission bits, so then the helper drops to the user nobody.
 TEST_F(ConfigDatabaseTest, UnwritableCompanionsAreFoundAtOpen) {
     QString error;
     ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
-    EXPECT_TRUE(RunHelper({"commit-and-kill", DbPath(), "left by another user"}).Crashed);
+    EXPECT_TRUE(RunHelper({"wal-commit-and-kill", DbPath(), "left by another user"}).Crashed);
     ASSERT_TRUE(QFile::exists(DbPath() + "-shm"));
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(DbPath()).constData(), 0666), 0);
@@ -511,12 +540,16 @@ TEST_F(ConfigDatabaseTest, UnwritableCompanionsAreFoundAtOpen) {
     EXPECT_TRUE(result.Output.contains(realFolder)) << result.Output.toStdString();
 }
 
+// A commit is in the file itself the moment it is made: a copy of the file alone, taken after the
+// program was killed and before anything opened the file again, has it.
 TEST_F(ConfigDatabaseTest, CommittedChangeSurvivesAKilledProcess) {
     QString error;
     ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
     const QString remark = QStringLiteral("written just before SIGKILL 断电");
     const HelperResult killed = RunHelper({"commit-and-kill", DbPath(), remark});
     EXPECT_TRUE(killed.Crashed);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+    EXPECT_EQ(RemarksInACopyOf(DbPath()), QStringList{remark});
 
     auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
     ASSERT_TRUE(db) << error.toStdString();
@@ -524,6 +557,62 @@ TEST_F(ConfigDatabaseTest, CommittedChangeSurvivesAKilledProcess) {
     const auto rows = LoadTxRecords(q, kBasicTxPageId);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Remark.toString(), remark);
+}
+
+// A file an earlier build left in WAL mode, with committed edits still in its log (that build was
+// killed): one run replays the log into the file and leaves the file in rollback-journal mode,
+// complete on its own from then on.
+TEST_F(ConfigDatabaseTest, AnEarlierBuildsLogEndsUpInTheFile) {
+    QString error;
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(DbPath(), &error)) << error.toStdString();
+    EXPECT_TRUE(RunHelper({"wal-commit-and-kill", DbPath(), "kept only in the log"}).Crashed);
+    ASSERT_TRUE(QFile::exists(DbPath() + "-wal"));
+    EXPECT_TRUE(RemarksInACopyOf(DbPath()).isEmpty());  // the file alone lacks the edit
+
+    {
+        auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        EXPECT_EQ(JournalMode(db->Connection()), "delete");
+        EXPECT_FALSE(QFile::exists(DbPath() + "-wal"));
+        ConfigQuery q(*db);
+        ASSERT_EQ(LoadTxRecords(q, kBasicTxPageId).size(), 1u);
+        TxRecordTexts row;
+        row.Remark = "edited in this run";
+        RewriteTxPage(*db, q, kBasicTxPageId, {row, row});
+        EXPECT_EQ(RemarksInACopyOf(DbPath()), (QStringList{"edited in this run", "edited in this run"}));
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+    // The header says rollback journal (file format 1 for writing and reading), so no later program
+    // looks for a log beside it.
+    const QByteArray header = FileBytes(DbPath()).left(20);
+    EXPECT_EQ(int(header[18]), 1);
+    EXPECT_EQ(int(header[19]), 1);
+}
+
+// A change cut off by a kill after part of it reached the file leaves a journal that SQLite rolls
+// back at the next open: the file is as it was before the change.
+TEST_F(ConfigDatabaseTest, AChangeCutOffByAKillIsRolledBack) {
+    QString error;
+    {
+        auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ConfigQuery q(*db);
+        TxRecordTexts row;
+        row.Remark = "before";
+        RewriteTxPage(*db, q, kBasicTxPageId, {row});
+    }
+    const QByteArray before = FileBytes(DbPath());
+    EXPECT_TRUE(RunHelper({"kill-mid-change", DbPath()}).Crashed);
+    ASSERT_TRUE(QFile::exists(DbPath() + "-journal"));
+    EXPECT_NE(FileBytes(DbPath()), before);  // part of the change reached the file
+
+    auto db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    ConfigQuery q(*db);
+    const auto rows = LoadTxRecords(q, kBasicTxPageId);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Remark.toString(), "before");
+    EXPECT_FALSE(QFile::exists(DbPath() + "-journal"));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST_F(ConfigLocateTest, ShippedDatabaseIsCopiedOnFirstUse) {
         sql.Exec("UPDATE VLConfig SET SkinName='Shipped'");
     }
     const QByteArray shipped = FileBytes(ProgramDir() + "/data.mdb");
+    ASSERT_FALSE(shipped.isEmpty());
     ASSERT_EQ(::chmod(QFile::encodeName(ProgramDir()).constData(), 0555), 0);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -83,14 +84,72 @@ TEST_F(ConfigLocateTest, ShippedDatabaseIsCopiedOnFirstUse) {
     const QString target = XdgHome() + "/varnel/data.mdb";
     HelperResult result = RunHelper({"locate", ProgramDir(), "--as-nobody"}, env);
     EXPECT_EQ(result.Output, target);
-    EXPECT_EQ(FileBytes(target), shipped);
-    EXPECT_TRUE(QDir(XdgHome() + "/varnel").entryList(QDir::Files | QDir::Hidden).size() == 1);
+    {
+        PlainSql copy(target);
+        EXPECT_EQ(copy.Value("SELECT SkinName FROM VLConfig").toString(), "Shipped");
+        EXPECT_EQ(copy.Value("PRAGMA journal_mode").toString(), "delete");
+    }
+    EXPECT_EQ(FileBytes(ProgramDir() + "/data.mdb"), shipped);
+    EXPECT_EQ(QDir(XdgHome() + "/varnel").entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
 
     // The copy is the user's workspace from now on: a later start does not copy over it.
     WriteFileBytes(target, "edited by the user");
     result = RunHelper({"locate", ProgramDir(), "--as-nobody"}, env);
     EXPECT_EQ(result.Output, target);
     EXPECT_EQ(FileBytes(target), QByteArray("edited by the user"));
+}
+
+// The copy from a read-only program folder after the program there was killed: it has every
+// committed edit, wherever SQLite kept it; a change cut off halfway cannot be undone in a folder
+// that takes no file, so then nothing is copied and nothing is created.
+TEST_F(ConfigLocateTest, FirstUseCopyAfterAKilledProgram) {
+    struct Case {
+        const char* Name;
+        QStringList Kill;  // helper arguments after the database path
+        bool Copied;       // else refused
+    };
+    const std::vector<Case> cases = {
+        {"a commit just before the kill", {"commit-and-kill", "the last edit"}, true},
+        {"an earlier build's log holds the commit", {"wal-commit-and-kill", "the last edit"}, true},
+        {"a change cut off by the kill", {"kill-mid-change"}, false},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", XdgHome());
+    const QString shipped = ProgramDir() + "/data.mdb";
+    const QString target = XdgHome() + "/varnel/data.mdb";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString error;
+        ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(shipped, &error)) << error.toStdString();
+        QStringList kill = c.Kill;
+        kill.insert(1, shipped);
+        EXPECT_TRUE(RunHelper(kill).Crashed);
+        ASSERT_EQ(::chmod(QFile::encodeName(ProgramDir()).constData(), 0555), 0);
+        const QStringList before =
+            QDir(ProgramDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const HelperResult result = RunHelper({"locate", ProgramDir(), "--as-nobody"}, env);
+        if (c.Copied) {
+            EXPECT_EQ(result.Output, target);
+            PlainSql copy(target);
+            EXPECT_EQ(copy.Value("SELECT Remark FROM VLTxRecord WHERE PageID=-1").toString(),
+                      "the last edit");
+            EXPECT_EQ(copy.Value("PRAGMA journal_mode").toString(), "delete");
+        } else {
+            EXPECT_TRUE(result.Output.startsWith("ERROR: ")) << result.Output.toStdString();
+            EXPECT_TRUE(result.Output.contains(shipped)) << result.Output.toStdString();
+            EXPECT_TRUE(result.Output.contains("没有新建任何文件")) << result.Output.toStdString();
+        }
+        // Only the database, if anything, in the user's folder; the program folder untouched.
+        EXPECT_EQ(QDir(XdgHome() + "/varnel").entryList(QDir::Files | QDir::Hidden),
+                  c.Copied ? QStringList{"data.mdb"} : QStringList{});
+        EXPECT_EQ(QDir(ProgramDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+        ASSERT_EQ(::chmod(QFile::encodeName(ProgramDir()).constData(), 0755), 0);
+        for (const QString& dir : {ProgramDir(), XdgHome() + "/varnel"})
+            for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(dir + "/" + name);
+    }
 }
 
 }  // namespace

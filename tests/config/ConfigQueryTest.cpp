@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "ConfigDatabase.h"
 #include "ConfigTestSupport.h"
@@ -248,8 +249,9 @@ TEST_F(ConfigQueryTest, AReusedStatementTakesExactlyItsValues) {
               (std::vector<QVariantList>{{"first", "100"}, {"second", "200"}}));
 }
 
-// A walk that fails closes its result: no read is left holding the log's snapshot, so the log
-// can be copied back into the file completely.
+// A walk that fails closes its result: no read is left holding SQLite's shared lock on the file,
+// which would keep every other program from committing and keep this connection's own writes
+// waiting for nobody.
 TEST_F(ConfigQueryTest, AFailedWalkLeavesNoOpenRead) {
     struct Case {
         const char* Name;
@@ -262,21 +264,16 @@ TEST_F(ConfigQueryTest, AFailedWalkLeavesNoOpenRead) {
          [](ConfigQuery& q) { q.OpenSql("SELECT * FROM NoSuchTable"); }},
     };
     ConfigQuery writer(*db_);
-    PlainSql sql(DbPath());
-    // frames in the log, frames copied back into the file
-    const auto checkpoint = [&] { return sql.Rows("PRAGMA wal_checkpoint(PASSIVE)")[0]; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        writer.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"page"});
         writer.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"page"});
         ConfigQuery q(*db_);
         q.OpenSql("SELECT * FROM VLTxPage ORDER BY ID");
         ASSERT_FALSE(q.Eof());
-        writer.ExecuteSql("INSERT INTO VLTxPage(PageName) VALUES(?)", {"written during the walk"});
-        const QVariantList during = checkpoint();
-        EXPECT_LT(during[2].toInt(), during[1].toInt());  // the open read holds the newer frames back
+        EXPECT_EQ(RunHelper({"locks", DbPath()}).Output, "held");  // the open walk reads the file
         EXPECT_THROW(c.Fail(q), DatabaseError);
-        const QVariantList after = checkpoint();
-        EXPECT_EQ(after[2].toInt(), after[1].toInt());
+        EXPECT_EQ(RunHelper({"locks", DbPath()}).Output, "free");
         EXPECT_TRUE(q.Eof());
     }
 }

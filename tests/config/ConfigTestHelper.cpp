@@ -2,6 +2,13 @@
 // right after a commit, a second program on the same file, a user without write permission.
 //
 //   config_test_helper commit-and-kill DB REMARK   rewrite the basic page to one row, then SIGKILL
+//   config_test_helper wal-commit-and-kill DB REMARK
+//                                                   an earlier build that kept DB in WAL mode:
+//                                                   commits one basic-page row (it stays in the
+//                                                   -wal beside DB), then SIGKILL
+//   config_test_helper kill-mid-change DB           rewrites the basic page with many rows and is
+//                                                   killed before the commit, after the change has
+//                                                   reached the file (a hot journal is left)
 //   config_test_helper open DB [--as-nobody]       exit 0 when it opens, 3 when refused (reason on stdout)
 //   config_test_helper locate DIR [--as-nobody]    print where data.mdb goes, or "ERROR: " and why
 //   config_test_helper hold-lock DB                 another program: holds an exclusive SQLite lock
@@ -53,6 +60,36 @@ int main(int argc, char** argv) {
         row.MsgID = QStringLiteral("123");
         row.Remark = args[3];
         RewriteTxPage(*db, q, kBasicTxPageId, {row});
+        ::raise(SIGKILL);
+        return 4;
+    }
+    if (mode == QLatin1String("wal-commit-and-kill") && args.size() >= 4) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+        db.setDatabaseName(args[2]);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
+            q.value(0).toString() != QLatin1String("wal"))
+            return 3;
+        q.finish();
+        if (!q.prepare(
+                QStringLiteral("INSERT INTO VLTxRecord(PageID, Checked, MsgID, Remark) VALUES(-1, '1', "
+                               "'123', ?)")))
+            return 3;
+        q.addBindValue(args[3]);
+        if (!q.exec()) return 3;
+        ::raise(SIGKILL);
+        return 4;
+    }
+    if (mode == QLatin1String("kill-mid-change")) {
+        auto db = ConfigDatabase::OpenConfigDatabase(args[2], &error);
+        if (!db) return 3;
+        ConfigQuery q(*db);
+        // A small page cache makes SQLite write changed pages into the file before the commit.
+        q.ExecuteSql(QStringLiteral("PRAGMA cache_size=2"));
+        ConfigTransaction transaction(*db);
+        TxRecordTexts row;
+        row.Remark = QString(200, QLatin1Char('x'));
+        RewriteTxPage(*db, q, kBasicTxPageId, std::vector<TxRecordTexts>(2000, row));
         ::raise(SIGKILL);
         return 4;
     }
