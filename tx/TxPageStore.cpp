@@ -10,6 +10,7 @@ namespace {
 const QString kNotLoaded = QStringLiteral("发送页未能从数据库读出，修改不会保存");
 const QString kNotReadBack =
     QStringLiteral("发送页也未能重新读出：表格中的修改尚未保存，下次修改时将再次保存整页");
+const QString kKeptInGrid = QStringLiteral("表格中的修改仍在，尚未保存：下次修改时将再次保存整页");
 
 QString Reason(const DatabaseError& e) {
     return e.DatabaseText.isEmpty() ? e.What : e.DatabaseText;
@@ -64,6 +65,13 @@ bool TxPageStore::RewriteTxPage() {
         unsaved_ = false;
         return true;
     } catch (const DatabaseError& e) {
+        // Another program holds the file: the user's edit stays in the grid, and the next post,
+        // which stores the whole page, stores it too.
+        if (e.Locked) {
+            unsaved_ = true;
+            prompter_.ErrorReport(e.What + QLatin1Char('\n') + kKeptInGrid, e.DatabaseText);
+            return false;
+        }
         // The rewrite was one transaction, so the stored rows are as they were: the grid shows
         // them again before the report says the change was not stored. The send engine keeps
         // its position inside the reloaded grid.

@@ -3,7 +3,9 @@
 // page after every posted edit of its own grid (one transaction; the new IDs go into the grid
 // only after the commit), and deletes a row before it leaves the grid. A database error is shown
 // through the standard error report and leaves the stored rows as they were; after a failed
-// rewrite the grid shows the stored rows again, so what the user sees is what is stored.
+// rewrite the grid shows the stored rows again, so what the user sees is what is stored. A file
+// locked by another program is the exception: the edit stays in the grid (Unsaved) and the next
+// post stores it with the rest of the page.
 //
 // Threads: user-interface thread only.
 
@@ -30,8 +32,9 @@ public:
     // The page's rows have been read from the database. Until then a post stores nothing: the
     // grid does not hold the stored page, and rewriting it would replace the page.
     bool Loaded() const { return loaded_; }
-    // The grid shows changes the database does not hold: a rewrite failed and reading the page
-    // back failed too. The next post stores the whole page again.
+    // The grid shows changes the database does not hold: a rewrite failed because another program
+    // held the file locked, or it failed and reading the page back failed too. The next post
+    // stores the whole page again.
     bool Unsaved() const { return unsaved_; }
     // RewriteTxPage: stores every row of the grid; false after an error (reported), and the grid
     // then shows the stored rows again (their DelayLeft starts at 0).

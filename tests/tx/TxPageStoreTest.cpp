@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -245,5 +246,55 @@ TEST_F(TxPageStoreTest, AFailedDeleteKeepsTheRow) {
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().kind, ScriptedPrompter::Kind::ErrorReport);
     EXPECT_TRUE(prompter.shown.back().detail.contains("kept by test"));
+}
+// Another program (a database browser) holds the file's write lock while the user edits: the
+// post fails after the short busy timeout with the standard error report naming the cause, the
+// edit stays in the grid, deleting a stored row is refused, and the first post after the lock is
+// released stores the whole page with the earlier edit.
+TEST_F(TxPageStoreTest, AnEditMadeWhileAnotherProgramLocksTheFileStaysAndTheNextPostStoresIt) {
+    AddRows(2);
+    const auto storedBefore = Stored();
+    const QString other = QStringLiteral("database-browser");
+    {
+        QSqlDatabase browser = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        browser.setDatabaseName(path);
+        ASSERT_TRUE(browser.open()) << browser.lastError().text().toStdString();
+        QSqlQuery lock(browser);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE")) << lock.lastError().text().toStdString();
+
+        prompter.shown.clear();
+        ASSERT_TRUE(grid.setData(grid.index(0, 2), "ABC"));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+        EXPECT_TRUE(prompter.shown[0].text.contains("被另一个程序锁住"))
+            << prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(prompter.shown[0].text.contains("表格中的修改仍在"))
+            << prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(prompter.shown[0].detail.contains("locked")) << prompter.shown[0].detail.toStdString();
+        EXPECT_EQ(grid.CellText(0, 2), "ABC");
+        EXPECT_EQ(GridIds(), Ids(storedBefore));
+        EXPECT_TRUE(store->Unsaved());
+
+        EXPECT_FALSE(store->DeleteRow(1));
+        EXPECT_EQ(grid.RowCount(), 2);
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_TRUE(prompter.shown[1].text.contains("被另一个程序锁住"))
+            << prompter.shown[1].text.toStdString();
+
+        ASSERT_TRUE(lock.exec("ROLLBACK"));
+        browser.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    EXPECT_EQ(Ids(Stored()), Ids(storedBefore));
+    EXPECT_EQ(Stored()[0].MsgID.toString(), "100");
+
+    ASSERT_TRUE(grid.setData(grid.index(1, 2), "DEF"));
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_FALSE(store->Unsaved());
+    const auto rows = Stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].MsgID.toString(), "ABC");
+    EXPECT_EQ(rows[1].MsgID.toString(), "DEF");
+    EXPECT_EQ(GridIds(), Ids(rows));
 }
 }  // namespace
