@@ -39,8 +39,9 @@ constexpr int kBusyTimeoutMs = 200;
 
 // Where data.mdb lives for a program in programDir: that folder when it is writable;
 // otherwise $XDG_DATA_HOME/varnel (default ~/.local/share/varnel), where a data.mdb standing
-// beside the executable is copied on first use. Empty result and *error set when no usable
-// place exists.
+// beside the executable is copied on first use (as a database, with every committed edit; when it
+// cannot be read consistently, nothing is created and *error says why). Empty result and *error
+// set when no usable place exists.
 QString LocateConfigDatabase(const QString& programDir, QString* error);
 
 class ConfigDatabase {
@@ -49,9 +50,11 @@ public:
     // (atomically; a log left beside the name by a killed program is moved aside, never replayed
     // into it). An existing file is proven (a SQLite database with a schema version the program
     // knows, holding the seven tables, writable by a real write transaction) and never
-    // overwritten. A second program on the same file is refused, and so is a second open of a
-    // file this program already has open. On failure: nullptr and *error says why in words a
-    // user can act on.
+    // overwritten; it is used in rollback-journal mode, so the file alone holds every committed
+    // edit (a file an earlier build left in WAL mode gets its log written into it first), and a
+    // statement waits at most kBusyTimeoutMs for a lock another program holds. A second program
+    // on the same file is refused, and so is a second open of a file this program already has
+    // open. On failure: nullptr and *error says why in words a user can act on.
     static std::unique_ptr<ConfigDatabase> OpenConfigDatabase(const QString& path, QString* error);
 
     ~ConfigDatabase();
