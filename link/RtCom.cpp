@@ -92,6 +92,11 @@ bool RT_COM::Open(const std::string& port, int32_t baudRate) {
         return false;
     }
 
+    // The device rests the settling pause after a close before it is opened again; the close
+    // itself does not wait, so that closing the port is at once.
+    if (closedAt_) std::this_thread::sleep_until(*closedAt_ + kSettlePause);
+    closedAt_.reset();
+
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         lastError_.store(errno, std::memory_order_relaxed);
@@ -193,7 +198,7 @@ void RT_COM::Close() {
         }
         ::close(fd_);
         fd_ = -1;
-        std::this_thread::sleep_for(kSettlePause);
+        closedAt_ = Clock::now();
     }
     hungUp_.store(false, std::memory_order_relaxed);
     errorsInARow_.store(0, std::memory_order_relaxed);

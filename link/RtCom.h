@@ -14,13 +14,15 @@
 // parser and OnPackage (and so the callbacks). The writer thread (queued mode) takes packages
 // from the send queue, which has its own lock and condition variable, and writes them.
 // The getters of the counters and of the health view read relaxed atomics, on any thread: a
-// reader accepts a value that is a moment old. Close must never be called from the reader or the writer
-// thread.
+// reader accepts a value that is a moment old. Close must never be called from the reader or
+// the writer thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +94,8 @@ public:
     // port as stored or typed (see ResolvePortPath). True when the port is open afterwards with
     // these settings; the same port and baud rate on an open link change nothing; others reopen.
     bool Open(const std::string& port, int32_t baudRate);
+    // Ends both threads at once and drops what is still queued, counted. Returns without the
+    // device's settling pause, which the next Open waits out.
     void Close();
     bool IsOpen() const { return open_.load(std::memory_order_acquire); }
 
@@ -185,6 +189,8 @@ private:
     bool exclusive_ = false;
     std::string portName_;
     int32_t baudRate_ = 0;
+    // When the device was last closed: the next Open waits out the settling pause from there.
+    std::optional<std::chrono::steady_clock::time_point> closedAt_;
     bool framingEnabled_;
     int32_t bufferSize_;
     // Controlling thread: the package being sent or queued. The writer thread has its own.

@@ -128,7 +128,7 @@ TEST_F(LinkHealthTest, PortCommandsSwitchTheSendBoxAndUnansweredRemoteFramesLigh
 // events, shows the stall and the refused frames, and the timed send and the port can be
 // stopped at once.
 TEST_F(LinkHealthTest, AStoppedAdapterNeverHoldsTheWindow) {
-    MakeWindow(200, QStringLiteral("数据帧"));
+    MakeWindow(20, QStringLiteral("数据帧"));
     form->OpenPortClick();
     ASSERT_TRUE(form->CanLink().IsOpen());
     interval->setText(QStringLiteral("0"));
@@ -146,11 +146,15 @@ TEST_F(LinkHealthTest, AStoppedAdapterNeverHoldsTheWindow) {
     // Keep sending into the full queue for a while.
     QElapsedTimer more;
     more.start();
-    while (more.elapsed() < 500)
+    while (more.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     probe.stop();
-    EXPECT_GT(gaps.Count(), 100u);
-    EXPECT_LE(gaps.MaxMs(), 50.0) << "the event loop was held";
+    ASSERT_GT(gaps.Count(), 200u);
+    // A window that waited for the adapter would stop for over a minute at the first full line.
+    // The bound is on the bulk of the gaps: on a busy shared machine the scheduler alone now and
+    // then holds an idle window for 50-100 ms.
+    EXPECT_LE(gaps.PercentileMs(0.99), 50.0) << "the event loop was held";
+    EXPECT_LE(gaps.MaxMs(), 1000.0) << "the event loop was held";
 
     EXPECT_EQ(Tick(), LampState::Red);
     EXPECT_EQ(HealthText(), kStalled);

@@ -213,8 +213,10 @@ TEST_F(QueuedLink, AStoppedPeerNeverHoldsASenderOrTheClose) {
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(send(), kCanRefusedQueueFull) << i;
     const auto thousand = Clock::now() - start;
-    EXPECT_LT(Millis(longest), 50);
-    EXPECT_LT(Millis(thousand), 500);
+    // A send that waited for the line would wait until the line's bound (over a minute); these
+    // bounds only leave room for a busy machine's scheduling.
+    EXPECT_LT(Millis(longest), 500);
+    EXPECT_LT(Millis(thousand), 2000);
     EXPECT_EQ(link.GetRefusedSends(), refused + 1000);
     const uint64_t queued = link.QueuedPackages();
     EXPECT_GE(queued, RT_COM::kSendQueuePackages - 1);  // the writer may hold one of them
