@@ -15,6 +15,7 @@
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
 #include "LinkSender.h"
+#include "LookAndFeelController.h"
 #include "PortCommands.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
@@ -37,13 +38,6 @@ QMenu* AddSubMenu(QMenu* parent, const char* name, const QString& caption) {
     menu->setObjectName(QLatin1String(name));
     menu->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
     return menu;
-}
-
-// Items of the look-and-feel menu, the area switches and the About command take their effect
-// from the look-and-feel controller; until it connects them they are shown but not available,
-// so that no tick ever claims an effect that did not happen.
-void NotYetAvailable(QAction* action) {
-    action->setEnabled(false);
 }
 }  // namespace
 
@@ -138,11 +132,30 @@ void TMainForm::PlaceAreas() {
     controls.PortStatePanel = panelPort_;
     portCommands_ = std::make_unique<PortCommands>(*canLink_, *commSettingDlg_, *txArea_, status_, prompter_,
                                                    std::move(controls));
+
+    auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
+    auto menu = [this](const char* name) { return findChild<QMenu*>(QLatin1String(name)); };
+    LookAndFeelController::Controls look;
+    look.NativeSwitch = action("MenuNativeStyle");
+    look.Kinds = menu("MenuSkinKind");
+    look.Skins = menu("MenuSkins");
+    look.MenuTxArea = action("MenuTxArea");
+    look.ToolTxArea = action("ToolTxArea");
+    look.MenuRxArea = action("MenuRxArea");
+    look.ToolRxArea = action("ToolRxArea");
+    look.MenuAbout = action("MenuAbout");
+    look.ToolAbout = action("ToolAbout");
+    look.TxBox = txBox_;
+    look.RxBox = rxBox_;
+    look.Column = qobject_cast<QBoxLayout*>(centralWidget()->layout());
+    look.StatusBar = statusBar();
+    look_ = new LookAndFeelController(db_.get(), *rxArea_, prompter_, SkinNames, look, this);
 }
 
 TMainForm::~TMainForm() {
     FormClose();
     // The areas and the dialog refer to the database, the link and the queue: they go first.
+    delete look_;
     delete txArea_;
     delete rxArea_;
     delete commSettingDlg_;
@@ -158,9 +171,9 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     if (!db_ || !db_->IsOpen()) return;
     txArea_->BuildTxPages();
-    // The chart pages, the stored look and the skin menu are built by the receive chart pages
-    // and the look-and-feel controller.
+    look_->LoadLookAndFeel();
     panelPort_->setText(QStringLiteral("串口已关闭"));
+    look_->BuildSkinMenu();
 }
 
 void TMainForm::FormClose() {
@@ -277,7 +290,7 @@ void TMainForm::BuildWindow() {
     column->setSpacing(0);
     txBox_ = new QGroupBox(QStringLiteral("发送区域"), central);
     txBox_->setObjectName(QStringLiteral("GroupBoxTx"));
-    txBox_->setFixedHeight(200);
+    txBox_->setFixedHeight(LookAndFeel::kDesignTxHeight);
     (new QVBoxLayout(txBox_))->setContentsMargins(2, 2, 2, 2);
     rxBox_ = new QGroupBox(QStringLiteral("接收区域"), central);
     rxBox_->setObjectName(QStringLiteral("GroupBoxRx"));
@@ -339,20 +352,15 @@ void TMainForm::BuildMenu() {
     n22_ = AddSubMenu(settings, "N22", QStringLiteral("接收设置"));
 
     QMenu* view = addMenu("MenuView", QStringLiteral("界面显示"));
-    QAction* native = AddMenuItem(view, "MenuNativeStyle", QStringLiteral("使用本地外观"));
-    native->setCheckable(true);
-    NotYetAvailable(native);
+    AddMenuItem(view, "MenuNativeStyle", QStringLiteral("使用本地外观"))->setCheckable(true);
     QMenu* kinds = AddSubMenu(view, "MenuSkinKind", QStringLiteral("显示风格"));
     const std::pair<const char*, const char*> kindItems[] = {{"MenuKindUseSkins", "使用皮肤"},
                                                              {"MenuKindFlat", "Flat"},
                                                              {"MenuKindStandard", "Standard"},
                                                              {"MenuKindUltraFlat", "UltraFlat"},
                                                              {"MenuKindOffice11", "Office11"}};
-    for (const auto& [name, caption] : kindItems) {
-        QAction* kind = AddMenuItem(kinds, name, QString::fromUtf8(caption));
-        kind->setCheckable(true);
-        NotYetAvailable(kind);
-    }
+    for (const auto& [name, caption] : kindItems)
+        AddMenuItem(kinds, name, QString::fromUtf8(caption))->setCheckable(true);
     // One item per skin name, built with the stored look at the end of FormCreate.
     AddSubMenu(view, "MenuSkins", QStringLiteral("皮肤设定"));
     QAction* txSwitch = AddMenuItem(view, "MenuTxArea", QStringLiteral("显示/隐藏发送区域"));
@@ -360,11 +368,10 @@ void TMainForm::BuildMenu() {
     for (QAction* areaSwitch : {txSwitch, rxSwitch}) {
         areaSwitch->setCheckable(true);
         areaSwitch->setChecked(true);
-        NotYetAvailable(areaSwitch);
     }
 
     QMenu* help = addMenu("MenuHelp", QStringLiteral("帮助"));
-    NotYetAvailable(AddMenuItem(help, "MenuAbout", QStringLiteral("关于")));
+    AddMenuItem(help, "MenuAbout", QStringLiteral("关于"));
 }
 
 void TMainForm::BuildToolBar() {
@@ -401,13 +408,10 @@ void TMainForm::BuildToolBar() {
                     QStringLiteral("清空计数器")),
             &QAction::triggered, this, &TMainForm::ClearCountersClick);
     toolBar_->addSeparator();
-    NotYetAvailable(
-        addTool("ToolTxArea", look->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("显示/隐藏发送区域")));
-    NotYetAvailable(
-        addTool("ToolRxArea", look->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("显示/隐藏接收区域")));
+    addTool("ToolTxArea", look->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("显示/隐藏发送区域"));
+    addTool("ToolRxArea", look->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("显示/隐藏接收区域"));
     toolBar_->addSeparator();
-    NotYetAvailable(
-        addTool("ToolAbout", look->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于")));
+    addTool("ToolAbout", look->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于"));
 }
 
 void TMainForm::BuildStatusBar() {

@@ -18,6 +18,7 @@
 
 class ConfigDatabase;
 class LinkSender;
+class LookAndFeelController;
 class PortCommands;
 class Prompter;
 class QAction;
@@ -70,6 +71,7 @@ public:
     TxArea& Tx() { return *txArea_; }
     RxArea& Rx() { return *rxArea_; }
     LinkStatus& Status() { return status_; }
+    LookAndFeelController& Look() { return *look_; }
     QTimer* StatusUpdateTimer() { return statusUpdateTimer_; }
     QTimer* RxPackageTimer() { return rxPackageTimer_; }
     // The tool button's pictures of the text display switch.
@@ -116,6 +118,7 @@ private:
     TCommSettingDlg* commSettingDlg_ = nullptr;
     TxArea* txArea_ = nullptr;
     RxArea* rxArea_ = nullptr;
+    LookAndFeelController* look_ = nullptr;
     QGroupBox* txBox_ = nullptr;
     QGroupBox* rxBox_ = nullptr;
     QToolBar* toolBar_ = nullptr;

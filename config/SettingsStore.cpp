@@ -15,6 +15,13 @@ const QString kSelect = QStringLiteral("SELECT * FROM VLConfig ORDER BY ID");
 const QString kUpdatePort = QStringLiteral("UPDATE VLConfig SET COM=?, BaudRate=?");
 const QString kUpdateLook =
     QStringLiteral("UPDATE VLConfig SET Kind=?, NativeStyle=?, SkinName=?, UseSkins=?");
+// A table emptied by hand gets its one row back, with the port settings of a new workspace, so
+// that the look the user chooses is kept instead of an update that changes nothing.
+const QString kInsertLookIfEmpty = QStringLiteral(
+    "INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins) "
+    "SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT * FROM VLConfig)");
+const QString kNewWorkspacePort = QStringLiteral("1");
+const QString kNewWorkspaceBaudRate = QStringLiteral("115200");
 }  // namespace vlconfig
 
 QString Flag(bool on) {
@@ -59,7 +66,12 @@ std::optional<LookAndFeelSettings> ReadLookAndFeel(ConfigQuery& q) {
 
 void WriteLookAndFeel(ConfigQuery& q, const LookAndFeelSettings& s) {
     Purposed(QStringLiteral("保存界面风格失败"), [&] {
-        q.ExecuteSql(vlconfig::kUpdateLook,
-                     {QString::number(s.Kind), Flag(s.NativeStyle), s.SkinName, Flag(s.UseSkins)});
+        const QVariantList look = {QString::number(s.Kind), Flag(s.NativeStyle), s.SkinName,
+                                   Flag(s.UseSkins)};
+        // Either statement alone leaves the row with the new look, so no transaction is needed:
+        // an inserted row already holds it, and the update then writes the same values.
+        q.ExecuteSql(vlconfig::kInsertLookIfEmpty,
+                     QVariantList{vlconfig::kNewWorkspacePort, vlconfig::kNewWorkspaceBaudRate} + look);
+        q.ExecuteSql(vlconfig::kUpdateLook, look);
     });
 }

@@ -24,4 +24,6 @@ struct LookAndFeelSettings {
     bool UseSkins;
 };
 std::optional<LookAndFeelSettings> ReadLookAndFeel(ConfigQuery& q);
+// With no row in VLConfig, inserts one holding the look and the port settings of a new
+// workspace (port "1", 115200 baud), so that a chosen look is never silently dropped.
 void WriteLookAndFeel(ConfigQuery& q, const LookAndFeelSettings& s);

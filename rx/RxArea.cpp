@@ -124,6 +124,11 @@ void RxArea::SetFeedChartPages(Feed feed) {
     impl_->drainer.SetFeed(std::move(feed));
 }
 
+void RxArea::cxPageControl2Change() {
+    // The text display draws with the window's palette as it is: only chart pages take colours here.
+    if (impl_->pageControl->currentIndex() <= 0) return;
+}
+
 QTabWidget* RxArea::PageControl() const {
     return impl_->pageControl;
 }

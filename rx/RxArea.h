@@ -48,6 +48,10 @@ public:
     using Feed = std::function<void(const CanMessage&)>;
     void SetFeedChartPages(Feed feed);
 
+    // cxPageControl2Change, run for the active page also when the look changes: a chart page on
+    // show takes its colours from the look now drawn.
+    void cxPageControl2Change();
+
     // The page control cxPageControl2 (chart pages are added after "文本显示").
     QTabWidget* PageControl() const;
     TraceView* View() const;

@@ -136,8 +136,9 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
         {"MenuPort", "MenuPortSettings", "串口配置", false, false},
         {"MenuPort", "MenuOpenPort", "打开串口", false, false},
         {"MenuPort", "MenuClosePort", "关闭串口", false, false},
-        {"MenuView", "MenuNativeStyle", "使用本地外观", true, false},
-        {"MenuSkinKind", "MenuKindUseSkins", "使用皮肤", true, false},
+        // The look of a new workspace: the native look, skins on.
+        {"MenuView", "MenuNativeStyle", "使用本地外观", true, true},
+        {"MenuSkinKind", "MenuKindUseSkins", "使用皮肤", true, true},
         {"MenuSkinKind", "MenuKindFlat", "Flat", true, false},
         {"MenuSkinKind", "MenuKindStandard", "Standard", true, false},
         {"MenuSkinKind", "MenuKindUltraFlat", "UltraFlat", true, false},

@@ -94,14 +94,19 @@ TEST_F(ConfigStoreTest, SettingsReadTheFirstRowAndUpdateEveryRow) {
     WritePortSettings(*q_, "ttyUSB1", 500000);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VLConfig WHERE COM='ttyUSB1' AND BaudRate='500000'"), 2);
 
-    // An emptied table: nothing to read, and the updates store nothing.
+    // An emptied table: nothing to read, and the port update stores nothing; a look written to
+    // it brings the one row back with the port settings of a new workspace.
     sql_->Exec("DELETE FROM VLConfig");
     EXPECT_FALSE(ReadPortSettings(*q_));
     EXPECT_FALSE(ReadLookAndFeel(*q_));
-    WritePortSettings(*q_, "1", 115200);
-    WriteLookAndFeel(*q_, {1, true, "MoneyTwins", true});
+    WritePortSettings(*q_, "ttyUSB1", 500000);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VLConfig"), 0);
+    WriteLookAndFeel(*q_, {2, false, "Pumpkin", false});
+    WriteLookAndFeel(*q_, {1, true, "Lilian", true});
+    EXPECT_EQ(sql_->Rows("SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins FROM VLConfig"),
+              (std::vector<QVariantList>{{"1", "115200", "1", "1", "Lilian", "1"}}));
 
+    sql_->Exec("DELETE FROM VLConfig");
     sql_->Exec("INSERT INTO VLConfig(COM, BaudRate) VALUES('1', 'fast')");
     EXPECT_THROW(ReadPortSettings(*q_), DatabaseError);
 }

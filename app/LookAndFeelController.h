@@ -1,0 +1,84 @@
+#pragma once
+// The look-and-feel controller of the main window: the "界面显示" menu's handlers, the area
+// switches and the About box. LookAndFeel decides; this part stores the setting and applies the
+// decisions: the style and palette of every window of the program, the menus' ticks and enables,
+// the areas' visibility and height.
+//
+// Threads: user-interface thread only.
+
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "LookAndFeel.h"
+
+class ConfigDatabase;
+class Prompter;
+class QAction;
+class QBoxLayout;
+class QMenu;
+class QWidget;
+class RxArea;
+
+class LookAndFeelController : public QObject {
+public:
+    struct Controls {
+        QAction* NativeSwitch;  // "使用本地外观"
+        QMenu* Kinds;           // "显示风格": "使用皮肤", "Flat", "Standard", "UltraFlat", "Office11"
+        QMenu* Skins;           // "皮肤设定", filled by BuildSkinMenu
+        QAction* MenuTxArea;
+        QAction* ToolTxArea;
+        QAction* MenuRxArea;
+        QAction* ToolRxArea;
+        QAction* MenuAbout;
+        QAction* ToolAbout;
+        QWidget* TxBox;      // "发送区域"
+        QWidget* RxBox;      // "接收区域"
+        QBoxLayout* Column;  // holds both boxes, the transmit box on top
+        QWidget* StatusBar;
+    };
+
+    // db may be nullptr (nothing is read or stored then).
+    LookAndFeelController(ConfigDatabase* db, RxArea& rx, Prompter& prompter, const QStringList& skinNames,
+                          Controls controls, QObject* parent = nullptr);
+
+    // Reads the setting from VLConfig and draws it (may throw DatabaseError).
+    void LoadLookAndFeel();
+    // The skin items, one per skin name, and every tick and enable of the menu for the loaded look.
+    void BuildSkinMenu();
+
+    // Stores the setting (VLConfig gets its row back when it has none); false when the store
+    // failed and was reported.
+    bool SaveLookAndFeel(const LookAndFeelSettings& setting);
+
+    void SkinMenuItemClick(int tag);
+    void SkinKindClick(int tag);
+    void NativeStyleClick();
+    void TxAreaClick();
+    void RxAreaClick();
+    void AboutClick();
+
+    const LookAndFeel& Look() const { return look_; }
+
+    static QString AboutText();
+
+private:
+    // A handler's change: stored first, and only a stored change is drawn, so the window never
+    // shows a look the database does not hold. The menus show the state either way.
+    template <class Step>
+    void Change(Step step);
+    void Draw();
+    void ShowMenu();
+    void ShowAreas();
+
+    ConfigDatabase* db_;
+    RxArea& rx_;
+    Prompter& prompter_;
+    Controls c_;
+    LookAndFeel look_;
+    std::optional<LookAndFeel::Drawn> drawn_;
+    QString nativeStyle_;
+    QPalette nativePalette_;
+};

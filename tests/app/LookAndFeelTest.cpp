@@ -1,0 +1,298 @@
+// The look and feel: the "界面显示" menu's ticks and enables, what is stored and drawn, the area
+// switches, the About box, and the look kept over a restart.
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStyle>
+
+#include "AppFixture.h"
+#include "ConfigDatabase.h"
+#include "ConfigStore.h"
+#include "LookAndFeelController.h"
+#include "LookStyles.h"
+
+namespace {
+
+class LookAndFeelTest : public AppFixture {
+protected:
+    // Runs statements on the folder's data.mdb before the window exists.
+    void Prepare(const std::function<void(ConfigQuery&)>& work) {
+        QString error;
+        std::unique_ptr<ConfigDatabase> db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        {
+            ConfigQuery q(*db);
+            work(q);
+        }
+        db->Close();
+    }
+
+    static LookAndFeelSettings Stored(TMainForm& form) {
+        ConfigQuery q(*form.Database());
+        const auto look = ReadLookAndFeel(q);
+        EXPECT_TRUE(look);
+        return look.value_or(LookAndFeelSettings{-100, false, {}, false});
+    }
+
+    static QMenu* Menu(TMainForm& form, const char* name) { return Find<QMenu>(&form, name); }
+
+    // Names of the ticked items of a menu.
+    static QStringList Ticked(TMainForm& form, const char* menu) {
+        QStringList ticked;
+        for (QAction* item : Menu(form, menu)->actions())
+            if (item->isChecked()) ticked << item->objectName();
+        return ticked;
+    }
+
+    static bool DrawnByUs() {
+        return QApplication::style()->objectName() == QLatin1String(lookstyles::kStyleObjectName);
+    }
+    static QColor WindowColour() { return QApplication::palette().color(QPalette::Window); }
+};
+
+TEST_F(LookAndFeelTest, AnEmptySettingsTableStartsWithMoneyTwinsAndTheNativeLookAndAChoiceBringsTheRowBack) {
+    Prepare([](ConfigQuery& q) { q.ExecuteSql(QStringLiteral("DELETE FROM VLConfig")); });
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+
+    const LookAndFeelSettings& look = form->Look().Look().Setting();
+    EXPECT_EQ(look.Kind, 0);
+    EXPECT_TRUE(look.NativeStyle);
+    EXPECT_EQ(look.SkinName, QStringLiteral("MoneyTwins"));
+    EXPECT_TRUE(look.UseSkins);
+    EXPECT_TRUE(Action(*form, "MenuNativeStyle")->isChecked());
+    EXPECT_EQ(Ticked(*form, "MenuSkinKind"), QStringList{"MenuKindUseSkins"});
+    EXPECT_EQ(Ticked(*form, "MenuSkins"), QStringList{"MenuSkinMoneyTwins"});
+    EXPECT_EQ(Menu(*form, "MenuSkins")->actions().size(), 19);
+    EXPECT_FALSE(Action(*form, "MenuSkinKindItem")->isEnabled());
+    EXPECT_FALSE(Action(*form, "MenuSkinsItem")->isEnabled());
+    EXPECT_FALSE(DrawnByUs());
+
+    // Switching the native look off stores the look in a new row, with the port of a new workspace.
+    Action(*form, "MenuNativeStyle")->trigger();
+    EXPECT_TRUE(prompter.shown.empty());
+    ConfigQuery q(*form->Database());
+    const auto port = ReadPortSettings(q);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->COM, QStringLiteral("1"));
+    EXPECT_EQ(port->BaudRate, 115200);
+    const LookAndFeelSettings stored = Stored(*form);
+    EXPECT_EQ(stored.Kind, 0);
+    EXPECT_FALSE(stored.NativeStyle);
+    EXPECT_EQ(stored.SkinName, QStringLiteral("MoneyTwins"));
+    EXPECT_TRUE(stored.UseSkins);
+    EXPECT_TRUE(DrawnByUs());
+    EXPECT_EQ(WindowColour(), lookstyles::SkinPalette(QStringLiteral("MoneyTwins")).color(QPalette::Window));
+}
+
+TEST_F(LookAndFeelTest, AKindStoresItselfAndDisablesTheSkinsUntilSkinsAreChosenAgain) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    Action(*form, "MenuNativeStyle")->trigger();
+    ASSERT_TRUE(Action(*form, "MenuSkinsItem")->isEnabled());
+
+    Action(*form, "MenuKindStandard")->trigger();
+    LookAndFeelSettings stored = Stored(*form);
+    EXPECT_EQ(stored.Kind, 1);
+    EXPECT_FALSE(stored.UseSkins);
+    EXPECT_EQ(Ticked(*form, "MenuSkinKind"), QStringList{"MenuKindStandard"});
+    EXPECT_FALSE(Action(*form, "MenuSkinsItem")->isEnabled());
+    EXPECT_TRUE(Action(*form, "MenuSkinKindItem")->isEnabled());
+    EXPECT_EQ(WindowColour(), lookstyles::KindPalette(LookAndFeel::Kind::Standard).color(QPalette::Window));
+
+    Action(*form, "MenuKindUseSkins")->trigger();
+    stored = Stored(*form);
+    EXPECT_EQ(stored.Kind, 1);
+    EXPECT_TRUE(stored.UseSkins);
+    EXPECT_EQ(Ticked(*form, "MenuSkinKind"), QStringList{"MenuKindUseSkins"});
+    EXPECT_TRUE(Action(*form, "MenuSkinsItem")->isEnabled());
+
+    Action(*form, "MenuSkinPumpkin")->trigger();
+    EXPECT_EQ(Stored(*form).SkinName, QStringLiteral("Pumpkin"));
+    EXPECT_EQ(Ticked(*form, "MenuSkins"), QStringList{"MenuSkinPumpkin"});
+    EXPECT_EQ(WindowColour(), lookstyles::SkinPalette(QStringLiteral("Pumpkin")).color(QPalette::Window));
+    // The status bar keeps its own skin while skins are drawn.
+    EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window),
+              lookstyles::SkinPalette(QStringLiteral("Office2007Silver")).color(QPalette::Window));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(LookAndFeelTest, TheNativeSwitchAloneDecidesBothSubMenusWhateverUseSkinsIs) {
+    for (const bool useSkins : {true, false}) {
+        SCOPED_TRACE(useSkins);
+        Prepare([useSkins](ConfigQuery& q) { WriteLookAndFeel(q, {2, false, "Blue", useSkins}); });
+        auto form = MakeForm();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(Action(*form, "MenuSkinKindItem")->isEnabled());
+        EXPECT_EQ(Action(*form, "MenuSkinsItem")->isEnabled(), useSkins);
+
+        Action(*form, "MenuNativeStyle")->trigger();
+        EXPECT_TRUE(Action(*form, "MenuNativeStyle")->isChecked());
+        EXPECT_TRUE(Stored(*form).NativeStyle);
+        EXPECT_FALSE(Action(*form, "MenuSkinKindItem")->isEnabled());
+        EXPECT_FALSE(Action(*form, "MenuSkinsItem")->isEnabled());
+        EXPECT_FALSE(DrawnByUs());
+
+        Action(*form, "MenuNativeStyle")->trigger();
+        EXPECT_FALSE(Stored(*form).NativeStyle);
+        EXPECT_TRUE(Action(*form, "MenuSkinKindItem")->isEnabled());
+        EXPECT_TRUE(Action(*form, "MenuSkinsItem")->isEnabled());
+        EXPECT_TRUE(DrawnByUs());
+        form.reset();
+    }
+}
+
+TEST_F(LookAndFeelTest, TheAreaSwitchesNeverHideBothAreasAndRestoreTheTransmitAreaAt192Pixels) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->show();
+    auto settle = [] { QCoreApplication::processEvents(); };
+    QGroupBox* tx = Find<QGroupBox>(form.get(), "GroupBoxTx");
+    QGroupBox* rx = Find<QGroupBox>(form.get(), "GroupBoxRx");
+    QAction* menuTx = Action(*form, "MenuTxArea");
+    QAction* menuRx = Action(*form, "MenuRxArea");
+    QAction* toolTx = Action(*form, "ToolTxArea");
+    QAction* toolRx = Action(*form, "ToolRxArea");
+    settle();
+    EXPECT_EQ(tx->height(), 200);
+
+    // Hiding the receive area: the transmit area fills the window and cannot be hidden.
+    toolRx->trigger();
+    settle();
+    EXPECT_FALSE(rx->isVisible());
+    EXPECT_FALSE(menuRx->isChecked());
+    EXPECT_FALSE(menuTx->isEnabled());
+    EXPECT_FALSE(toolTx->isEnabled());
+    EXPECT_GT(tx->height(), 400);
+    toolTx->trigger();
+    menuTx->trigger();
+    settle();
+    EXPECT_TRUE(tx->isVisible());
+
+    menuRx->trigger();
+    settle();
+    EXPECT_TRUE(rx->isVisible());
+    EXPECT_TRUE(menuRx->isChecked());
+    EXPECT_TRUE(menuTx->isEnabled());
+    EXPECT_EQ(tx->height(), 192);
+    EXPECT_EQ(tx->y(), 0);
+
+    // Hiding the transmit area: the receive area's switch is disabled until it is shown again.
+    menuTx->trigger();
+    settle();
+    EXPECT_FALSE(tx->isVisible());
+    EXPECT_FALSE(menuTx->isChecked());
+    EXPECT_FALSE(menuRx->isEnabled());
+    EXPECT_FALSE(toolRx->isEnabled());
+    menuRx->trigger();
+    settle();
+    EXPECT_TRUE(rx->isVisible());
+    toolTx->trigger();
+    settle();
+    EXPECT_TRUE(tx->isVisible());
+    EXPECT_TRUE(menuTx->isChecked());
+    EXPECT_TRUE(menuRx->isEnabled());
+    EXPECT_EQ(tx->height(), 192);
+}
+
+TEST_F(LookAndFeelTest, ARestartShowsTheLookLastChosen) {
+    {
+        auto form = MakeForm();
+        ASSERT_TRUE(form);
+        Action(*form, "MenuNativeStyle")->trigger();
+        Action(*form, "MenuSkinLilian")->trigger();
+        Action(*form, "MenuKindUltraFlat")->trigger();
+    }
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    const LookAndFeelSettings& look = form->Look().Look().Setting();
+    EXPECT_EQ(look.Kind, 2);
+    EXPECT_FALSE(look.NativeStyle);
+    EXPECT_EQ(look.SkinName, QStringLiteral("Lilian"));
+    EXPECT_FALSE(look.UseSkins);
+    EXPECT_FALSE(Action(*form, "MenuNativeStyle")->isChecked());
+    EXPECT_EQ(Ticked(*form, "MenuSkinKind"), QStringList{"MenuKindUltraFlat"});
+    EXPECT_EQ(Ticked(*form, "MenuSkins"), QStringList{"MenuSkinLilian"});
+    EXPECT_TRUE(Action(*form, "MenuSkinKindItem")->isEnabled());
+    EXPECT_FALSE(Action(*form, "MenuSkinsItem")->isEnabled());
+    EXPECT_TRUE(DrawnByUs());
+    EXPECT_EQ(WindowColour(), lookstyles::KindPalette(LookAndFeel::Kind::UltraFlat).color(QPalette::Window));
+}
+
+TEST_F(LookAndFeelTest, StoredValuesTheMenusDoNotKnowTickNothingAndDrawAFallback) {
+    const struct {
+        const char* name;
+        LookAndFeelSettings stored;
+        QColor window;
+    } cases[] = {
+        {"Kind 7 draws as Office11",
+         {7, false, "Blue", false},
+         lookstyles::KindPalette(LookAndFeel::Kind::Office11).color(QPalette::Window)},
+        {"Kind -1 draws as Office11",
+         {-1, false, "Blue", false},
+         lookstyles::KindPalette(LookAndFeel::Kind::Office11).color(QPalette::Window)},
+        {"an unknown skin draws as MoneyTwins",
+         {1, false, "Aurora", true},
+         lookstyles::SkinPalette(QStringLiteral("MoneyTwins")).color(QPalette::Window)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare([&c](ConfigQuery& q) { WriteLookAndFeel(q, c.stored); });
+        auto form = MakeForm();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(WindowColour(), c.window);
+        EXPECT_EQ(Ticked(*form, "MenuSkinKind"),
+                  c.stored.UseSkins ? QStringList{"MenuKindUseSkins"} : QStringList{});
+        if (c.stored.SkinName == QLatin1String("Aurora")) {
+            EXPECT_TRUE(Ticked(*form, "MenuSkins").isEmpty());
+        }
+        // The stored values stay as they are until the user changes them.
+        Action(*form, "MenuNativeStyle")->trigger();
+        const LookAndFeelSettings stored = Stored(*form);
+        EXPECT_EQ(stored.Kind, c.stored.Kind);
+        EXPECT_EQ(stored.SkinName, c.stored.SkinName);
+        EXPECT_TRUE(stored.NativeStyle);
+        form.reset();
+    }
+}
+
+TEST_F(LookAndFeelTest, AFailedStoreIsReportedAndTheWindowKeepsTheStoredLook) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    Action(*form, "MenuNativeStyle")->trigger();
+    const QColor before = WindowColour();
+    {
+        ConfigQuery q(*form->Database());
+        q.ExecuteSql(QStringLiteral("DROP TABLE VLConfig"));
+    }
+    Action(*form, "MenuKindFlat")->trigger();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_TRUE(form->Look().Look().Setting().UseSkins);
+    EXPECT_EQ(Ticked(*form, "MenuSkinKind"), QStringList{"MenuKindUseSkins"});
+    EXPECT_TRUE(Action(*form, "MenuSkinsItem")->isEnabled());
+    EXPECT_EQ(WindowColour(), before);
+}
+
+TEST_F(LookAndFeelTest, AboutShowsTheVersionReleaseMonthCreditsAndContact) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    for (const char* name : {"MenuAbout", "ToolAbout"})
+        Action(*form, name)->trigger();
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    for (const auto& shown : prompter.shown) {
+        EXPECT_EQ(shown.kind, ScriptedPrompter::Kind::Message);
+        EXPECT_EQ(shown.title, QStringLiteral("关于"));
+        EXPECT_EQ(shown.icon, Prompter::Icon::Information);
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("2.0")));
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("2010年12月")));
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("Varnel 开发者")));
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("联系")));
+    }
+}
+
+}  // namespace
