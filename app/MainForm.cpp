@@ -80,7 +80,6 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     // 4. Page positions, the skin names; RxQueueLock lives with the queue, and the transmit
     // area keeps SendControls (empty until the pages are built).
     LastRxPageIndex = 0;
-    LastTxPageIndex = 0;
     SkinNames = {QStringLiteral("Blue"),
                  QStringLiteral("Caramel"),
                  QStringLiteral("Coffee"),
@@ -123,6 +122,7 @@ bool TMainForm::OpenDatabaseAndDialog(QString* error) {
 
 void TMainForm::PlaceAreas() {
     txArea_ = new TxArea(db_.get(), *sender_, pendingRemoteCount_, prompter_, txBox_);
+    txArea_->UseSettingsMenu(n21_);
     txBox_->layout()->addWidget(txArea_);
     rxArea_ = new RxArea(*handOver_, pendingRemoteCount_, prompter_, rxBox_);
     rxBox_->layout()->addWidget(rxArea_);

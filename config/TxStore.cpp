@@ -13,12 +13,14 @@ namespace vltxpage {
 const QString kInsert = QStringLiteral("INSERT INTO VLTxPage(PageName, MsgID) VALUES(?, ?)");
 const QString kUpdate = QStringLiteral("UPDATE VLTxPage SET PageName=?, MsgID=? WHERE ID=?");
 const QString kDelete = QStringLiteral("DELETE FROM VLTxPage WHERE ID=?");
+const QString kSelectAll = QStringLiteral("SELECT * FROM VLTxPage ORDER BY ID");
 }  // namespace vltxpage
 
 namespace vltxdatagroup {
 const QString kInsert = QStringLiteral(
     "INSERT INTO VLTxDataGroup(PageID, DataGroupName, DataGroupType, DataGroupItem) VALUES(?, ?, ?, ?)");
 const QString kDeletePage = QStringLiteral("DELETE FROM VLTxDataGroup WHERE PageID=?");
+const QString kSelectPage = QStringLiteral("SELECT * FROM VLTxDataGroup WHERE PageID=? ORDER BY ID");
 }  // namespace vltxdatagroup
 
 namespace vltxrecord {
@@ -119,6 +121,42 @@ void DeleteTxRecord(ConfigQuery& q, int64_t id) {
 }
 
 // ---- VLTxPage and VLTxDataGroup ----
+
+namespace {
+QString Text(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+}  // namespace
+
+std::vector<StoredTxPage> LoadTxPages(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取发送页失败"), [&] {
+        std::vector<StoredTxPage> pages;
+        for (q.OpenSql(vltxpage::kSelectAll, {}); !q.Eof(); q.Next()) {
+            StoredTxPage page;
+            page.ID = q.FieldValue(QStringLiteral("ID")).toLongLong();
+            page.PageName = Text(q.FieldValue(QStringLiteral("PageName")));
+            page.MsgID = Text(q.FieldValue(QStringLiteral("MsgID")));
+            pages.push_back(std::move(page));
+        }
+        q.CloseSql();
+        return pages;
+    });
+}
+
+std::vector<TxDataGroupTexts> LoadTxDataGroups(ConfigQuery& q, int64_t pageId) {
+    return Purposed(QStringLiteral("读取发送页的字段失败"), [&] {
+        std::vector<TxDataGroupTexts> fields;
+        for (q.OpenSql(vltxdatagroup::kSelectPage, {qint64(pageId)}); !q.Eof(); q.Next()) {
+            TxDataGroupTexts field;
+            field.DataGroupName = Text(q.FieldValue(QStringLiteral("DataGroupName")));
+            field.DataGroupType = Text(q.FieldValue(QStringLiteral("DataGroupType")));
+            field.DataGroupItem = Text(q.FieldValue(QStringLiteral("DataGroupItem")));
+            fields.push_back(std::move(field));
+        }
+        q.CloseSql();
+        return fields;
+    });
+}
 
 void DeleteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId) {
     Purposed(QStringLiteral("删除发送页失败"), [&] {

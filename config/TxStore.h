@@ -44,7 +44,17 @@ std::vector<int64_t> RewriteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t p
                                    const std::vector<TxRecordTexts>& rows, int dataColumns = 8);
 void DeleteTxRecord(ConfigQuery& q, int64_t id);
 
-// ---- VLTxPage and VLTxDataGroup: the data-group pages, each operation one transaction ----
+// ---- VLTxPage and VLTxDataGroup: the data-group pages, each change one transaction ----
+// A page as read back (null texts read as empty).
+struct StoredTxPage {
+    int64_t ID = 0;
+    QString PageName, MsgID;
+};
+struct TxDataGroupTexts;
+// Every page in stored order (ORDER BY ID), which is the order of their tabs.
+std::vector<StoredTxPage> LoadTxPages(ConfigQuery& q);
+// A page's fields in the order they were inserted (ORDER BY ID).
+std::vector<TxDataGroupTexts> LoadTxDataGroups(ConfigQuery& q, int64_t pageId);
 void DeleteTxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId);
 struct TxDataGroupTexts {
     QString DataGroupType, DataGroupName, DataGroupItem;

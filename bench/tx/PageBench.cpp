@@ -9,10 +9,11 @@
 
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
+#include "LinkSender.h"
 #include "PackageClock.h"
 #include "PlainSendBox.h"
 #include "PtyPair.h"
-#include "RtCanSender.h"
+#include "RtCan.h"
 #include "ScriptedPrompter.h"
 #include "SendEngine.h"
 #include "TxGridModel.h"
@@ -84,7 +85,7 @@ void BM_OneTickBurstOnPty(benchmark::State& state) {
         return;
     }
     PackageClock line(pty.Master());
-    RtCanSender sender(can);
+    LinkSender sender(can);
     RunBurst(state, sender, [&] {
         // Let the far side read what is still in flight.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);

@@ -16,10 +16,11 @@
 #include <cstring>
 #include <thread>
 
+#include "LinkSender.h"
 #include "PackageClock.h"
 #include "PlainSendBox.h"
 #include "PtyPair.h"
-#include "RtCanSender.h"
+#include "RtCan.h"
 #include "RxHandOver.h"
 #include "ScriptedPrompter.h"
 #include "SendEngine.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
         rows.push_back(r);
     }
     grid.LoadRows(rows);
-    RtCanSender sender(can);
+    LinkSender sender(can);
     int32_t pending = 0;
     ScriptedPrompter prompter;
     PlainSendBox box;

@@ -94,11 +94,11 @@ TEST(BuildBasicMessage, RemoteFramesCountAndEmptyIdSendsNothing) {
     // The count grows before the send, also when the link would not write it.
     int32_t pendingAtSend = -1;
     sender.onSend = [&](const CanMessage&) { pendingAtSend = pending; };
-    EXPECT_EQ(engine.BuildBasicMessage(sc, 0), RowSendOutcome::Sent);
+    EXPECT_EQ(engine.SendRow(sc, 0), RowSendOutcome::Sent);
     EXPECT_EQ(pendingAtSend, 6);
-    EXPECT_EQ(engine.BuildBasicMessage(sc, 1), RowSendOutcome::Sent);
+    EXPECT_EQ(engine.SendRow(sc, 1), RowSendOutcome::Sent);
     EXPECT_EQ(pending, 6);
-    EXPECT_EQ(engine.BuildBasicMessage(sc, 2), RowSendOutcome::Shown);
+    EXPECT_EQ(engine.SendRow(sc, 2), RowSendOutcome::Shown);
     EXPECT_EQ(sender.frames.size(), 2u);
     ASSERT_EQ(prompter.Texts(), QStringList{QStringLiteral("ID不能为空")});
     ASSERT_EQ(box.focused.size(), 1u);

@@ -316,47 +316,56 @@ TEST(SendEngineTiming, RowsInsertedDuringAPassNeverResendARow) {
     }
 }
 
-TEST(SendEngineTiming, LateTimersCatchUpWithoutSendingEarly) {
+TEST(SendEngineTiming, LateTimersCatchUpOnTheScheduleWithoutSendingEarly) {
     EngineRig rig({{"1", "1", "0"}, {"1", "2", "5"}, {"1", "3", "150"}});
     FakeClock clock;
     rig.engine.SetClock(clock.Fn());
-    rig.Click();
+    rig.Click();  // at T0: tick k is due at T0 + k ms
     SendControl& sc = *rig.sc;
 
-    clock.Advance(10ms);  // ten ticks due: the first one sends, the rest are not owed
+    clock.Advance(600us);  // tick 1 is not due yet: it would send 0.4 ms early
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_TRUE(rig.sender.frames.empty());
+    clock.Advance(400us);  // T0 + 1 ms
     rig.engine.AutoSendTimerDefaultTimer(sc);
     EXPECT_EQ(rig.sender.frames.size(), 1u);
     EXPECT_EQ(rig.grid.DelayLeft(1), 4);
 
-    clock.Advance(3ms);  // three ticks count row 2 down
-    rig.engine.AutoSendTimerDefaultTimer(sc);
-    EXPECT_EQ(rig.grid.DelayLeft(1), 1);
-
-    clock.Advance(400us);  // no whole millisecond yet
-    rig.engine.AutoSendTimerDefaultTimer(sc);
-    EXPECT_EQ(rig.grid.DelayLeft(1), 1);
-    clock.Advance(200us);  // 0.6 ms: a tick now would come 0.4 ms early
-    rig.engine.AutoSendTimerDefaultTimer(sc);
-    EXPECT_EQ(rig.grid.DelayLeft(1), 1);
-
-    // A write that blocks 40 ms is not counted as missed time.
-    rig.sender.onSend = [&](const CanMessage&) { clock.Advance(40ms); };
-    clock.Advance(50ms);  // 50.6 ms: one count-down tick, then the send of row 2 ends the run
+    // T0 + 11 ms: ticks 2 to 11 are owed. Ticks 2-5 count row 2 down, tick 6 sends it and the
+    // run stops there, so the frame never comes early after the one before it.
+    clock.Advance(10ms);
     rig.engine.AutoSendTimerDefaultTimer(sc);
     EXPECT_EQ(rig.sender.frames.size(), 2u);
     EXPECT_EQ(rig.grid.DelayLeft(2), 149);  // reached on the sending tick: counted once
-    rig.sender.onSend = nullptr;
+    // The next timeout runs ticks 7-11, still owed: the lateness of a tick is not carried on.
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 144);
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 144);
 
+    clock.Advance(1000ms);  // at most 100 ticks per run; the debt beyond is dropped
+    rig.engine.AutoSendTimerDefaultTimer(sc);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 44);
     clock.Advance(1ms);
     rig.engine.AutoSendTimerDefaultTimer(sc);
-    EXPECT_EQ(rig.grid.DelayLeft(2), 148);
+    EXPECT_EQ(rig.grid.DelayLeft(2), 43);
+}
 
-    clock.Advance(1000ms);  // at most 100 ticks per run
-    rig.engine.AutoSendTimerDefaultTimer(sc);
-    EXPECT_EQ(rig.grid.DelayLeft(2), 48);
-    clock.Advance(1ms);  // the rest was dropped
-    rig.engine.AutoSendTimerDefaultTimer(sc);
-    EXPECT_EQ(rig.grid.DelayLeft(2), 47);
+TEST(SendEngineTiming, TimeInABlockedWriteIsForgiven) {
+    EngineRig rig({{"1", "1", "0"}, {"1", "2", "1"}});
+    FakeClock clock;
+    rig.engine.SetClock(clock.Fn());
+    rig.Click();
+    rig.sender.onSend = [&](const CanMessage&) { clock.Advance(40ms); };  // the write blocks 40 ms
+    clock.Advance(1ms);
+    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+    ASSERT_EQ(rig.sender.frames.size(), 1u);
+    rig.sender.onSend = nullptr;
+    // The 40 ms are not owed: row 2's delay of one tick still comes after the write.
+    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+    EXPECT_EQ(rig.sender.frames.size(), 1u);
+    clock.Advance(1ms);
+    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
     EXPECT_EQ(rig.sender.frames.size(), 2u);
 }
 
@@ -370,9 +379,9 @@ TEST(SendEngineTiming, CatchUpStopsAtTheEndOfAPass) {
     rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
     EXPECT_TRUE(rig.sc->IntervalWaiting);
     EXPECT_EQ(rig.sc->IntervalLeft, 1000);  // the pause has not been counted yet
-    clock.Advance(5ms);
+    clock.Advance(5ms);                     // ticks 2 to 55 are owed and count the pause down
     rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
-    EXPECT_EQ(rig.sc->IntervalLeft, 995);
+    EXPECT_EQ(rig.sc->IntervalLeft, 1000 - 54);
 }
 
 TEST(SendEngine, PortStateEnablesEveryBoxAndEnterSendsLikeTheButton) {

@@ -150,6 +150,7 @@ TEST_F(TxAreaTest, PostStoresThePageOnceWhetherOrNotAnEditorIsOpen) {
 
 TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
     TxArea& area = *rig->area;
+    SendControl& basic = *area.Engine().SendControls[0];
     FakeClock clock;
     area.Engine().SetClock(clock.Fn());
     rig->AddRow("100", true);
@@ -164,7 +165,7 @@ TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
     EXPECT_EQ(rig->model->DelayLeft(1), 0);
 
     // The new-row handler gives a row the defaults; the after-post handler stores the grid's page.
-    area.cxGrid1TableView1DataControllerNewRecord(0);
+    area.cxGrid1TableView1DataControllerNewRecord(rig->model, 0);
     EXPECT_EQ(rig->model->CellText(0, 2), "");
     EXPECT_EQ(rig->model->CellText(0, 1), "0");
     EXPECT_EQ(rig->model->CellText(0, 12), "扩展帧");
@@ -175,7 +176,7 @@ TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
     EXPECT_EQ(stored[1].MsgID.toString(), "200");
 
     // The before-delete handler takes the row out of the database; the grid removes it after.
-    EXPECT_TRUE(area.cxGrid1TableView1DataControllerBeforeDelete(0));
+    EXPECT_TRUE(area.cxGrid1TableView1DataControllerBeforeDelete(rig->model, 0));
     EXPECT_EQ(rig->Stored().size(), 1u);
     EXPECT_EQ(rig->model->RowCount(), 2);
     ASSERT_TRUE(rig->model->removeRows(0, 1));
@@ -189,18 +190,18 @@ TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
     area.cxGrid1TableView1KeyPress(QChar(13));
     EXPECT_TRUE(rig->timer->isActive());
     clock.Advance(std::chrono::milliseconds(6));  // row 200 is counted down 5 ticks, sent on the 6th
-    area.AutoSendTimerDefaultTimer();
+    area.AutoSendTimerDefaultTimer(basic);
     ASSERT_EQ(sender.frames.size(), 1u);
     EXPECT_EQ(sender.frames[0].MsgID, 0x200u);
     EXPECT_FALSE(rig->timer->isActive());
 
-    area.cxButtonSendDefaultClick();
+    area.cxButtonSendDefaultClick(basic);
     EXPECT_TRUE(rig->timer->isActive());
     rig->autoSend->setChecked(false);
-    area.cxCheckBoxAutoSendDefaultClick();  // unticked: timed sending stops
+    area.cxCheckBoxAutoSendDefaultClick(basic);  // unticked: timed sending stops
     EXPECT_FALSE(rig->timer->isActive());
     rig->autoSend->setChecked(true);
-    area.cxCheckBoxAutoSendDefaultClick();
+    area.cxCheckBoxAutoSendDefaultClick(basic);
     EXPECT_TRUE(rig->timer->isActive());
     EXPECT_TRUE(rig->prompter.shown.empty());
 }

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "LinkSender.h"
 #include "PtyPair.h"
-#include "RtCanSender.h"
+#include "RtCan.h"
 #include "TestFrames.h"
 #include "TxUiSupport.h"
 
@@ -38,7 +39,7 @@ protected:
     QTemporaryDir dir;
     PtyPair pty;
     RT_CAN can;
-    RtCanSender sender{can};
+    LinkSender sender{can};
     std::unique_ptr<AreaRig> rig;
 };
 

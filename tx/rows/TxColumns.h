@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
+
+#include "FieldCodec.h"
 
 enum class TxColumnKind {
     RowId,      // hidden; the row's database ID
@@ -14,6 +17,13 @@ enum class TxColumnKind {
     Choice,     // fixed drop-down list of choices
     Text,       // free text
     DelayLeft,  // hidden run-time counter, never stored
+};
+
+// One typed field of a data-group page, held by its column: the FieldType name as stored and
+// its byte positions (StrToList of the stored list).
+struct TDataGroup {
+    QString DataType;
+    ByteList Positions;
 };
 
 // Where a column's text is stored in VLTxRecord.
@@ -30,7 +40,9 @@ struct TxColumnSpec {
     bool hidden = false;
     QString newRowText;  // a new row's cell text
     TxStoredField field = TxStoredField::None;
-    int dataIndex = 0;  // Data kind: which of Data0..Data7
+    int dataIndex = 0;                      // Data kind: which of Data0..Data7
+    bool autoWidth = false;                 // shares the grid's width; not resized by hand
+    std::optional<TDataGroup> dataGroup{};  // a data-group page's field column
 };
 
 namespace TxTexts {

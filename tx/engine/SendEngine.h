@@ -1,8 +1,8 @@
 #pragma once
 // The send engine shared by every transmit page: the "发送" and "定时发送" handlers, the 1 ms
-// tick that walks a page's ticked rows honouring each row's delay, the pause between timed
-// passes, and the basic page's row -> CanMessage conversion. It owns SendControls; entry 0 is
-// the basic page, a deleted page leaves an empty entry.
+// tick that walks a page's ticked rows honouring each row's delay, and the pause between timed
+// passes. Each page's SendControl says how its rows become frames. It owns SendControls; entry 0
+// is the basic page, a removed page leaves an empty entry.
 //
 // A page's timer only calls AutoSendTimerDefaultTimer, which runs the ticks that fell due on the
 // (injectable) steady clock; the owner of the timer connects its timeout to that handler. Tests
@@ -34,6 +34,8 @@ struct TickResult {
 
 // The CanMessage of a basic-page row; nullopt when its identifier cell is empty.
 std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row);
+// The basic page's RowEncoder: the hexadecimal cells of the row.
+RowFrame BasicRowFrame(const TxGridModel& grid, int row, const SendBox* box);
 
 class SendEngine : public QObject {
     Q_OBJECT
@@ -48,24 +50,36 @@ public:
 
     std::vector<std::unique_ptr<SendControl>> SendControls;
 
-    // Clears SendControls and makes the basic page's SendControl entry 0. The engine follows the
-    // grid's inserted, removed and reloaded rows so that a pass keeps its place.
+    // Clears SendControls and makes the basic page's SendControl entry 0 (its rows become frames
+    // through BasicRowFrame). The engine follows the grid's inserted, removed and reloaded rows so
+    // that a pass keeps its place, and the timer runs as a precise timer.
     SendControl& RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer, TxGridModel* grid);
     // A data-group page's SendControl, appended at the page's position.
     SendControl& AddSendControl(std::unique_ptr<SendControl> control);
+    // Takes a page out of the engine: its timer stops, the engine's connections to its grid and
+    // timer go, and its slot stays empty so that no later page changes position. The page's
+    // widgets may go after this.
+    void RemoveSendControl(const SendControl& control);
+    // The position of a SendControl in SendControls, -1 when it is not there.
+    int IndexOf(const SendControl& control) const;
 
     void cxButtonSendDefaultClick(SendControl& sc);
     // Called after the check box has changed its state.
     void cxCheckBoxAutoSendDefaultClick(SendControl& sc);
-    // Timer handler: runs the whole ticks that fell due since the last one (catch-up, at most
-    // 100); a tick is never run before its millisecond has passed.
+    // Timer handler: runs the ticks that fell due (catch-up, at most 100). Each tick is due one
+    // millisecond after the previous tick was due, so a late timer does not push the schedule
+    // back; only time spent inside a message box or a blocked write is forgiven. A tick never
+    // runs before it is due.
     void AutoSendTimerDefaultTimer(SendControl& sc);
 
     TickResult OnTimerSendMessage(SendControl& sc);
-    TickResult SendTheMessage(SendControl& sc, TxGridModel& grid, bool isBasicPage);
+    TickResult SendTheMessage(SendControl& sc, TxGridModel& grid);
     bool CheckTxRecordIndex(int rowCount, SendControl& sc);
     void ResetTimerElspe(SendControl& sc);
-    RowSendOutcome BuildBasicMessage(SendControl& sc, int row);
+    // Builds and sends one row's frame through the page's RowEncoder. An empty identifier shows
+    // "ID不能为空" and a field that cannot be packed is reported, each once per start of sending;
+    // later rows with the same fault are skipped without a box.
+    RowSendOutcome SendRow(SendControl& sc, int row);
 
     // Enables or disables the send button and check box of every page; timers run on.
     void SetPortOpen(bool open);
@@ -76,6 +90,11 @@ public:
 
 private:
     void Watch(SendControl& sc);
+    void Unwatch(const SendControl& sc);
+    // Runs a call that may block (a box, a write) and forgives its time to the tick's schedule
+    // when it took a whole tick or more.
+    template <class Call>
+    auto Forgiving(SendControl& sc, Call&& call);
     void StartTimer(SendControl& sc);
     void RowsInserted(SendControl& sc, int first, int last);
     void RowsRemoved(SendControl& sc, int first, int last);

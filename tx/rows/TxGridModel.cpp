@@ -11,6 +11,13 @@ QString StoredText(const QVariant& v) {
 TxGridModel::TxGridModel(std::vector<TxColumnSpec> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
+void TxGridModel::SetColumns(std::vector<TxColumnSpec> columns) {
+    beginResetModel();
+    columns_ = std::move(columns);
+    rows_.clear();
+    endResetModel();
+}
+
 int TxGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }

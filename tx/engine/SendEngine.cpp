@@ -1,5 +1,6 @@
 #include "SendEngine.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "CanSender.h"
@@ -7,14 +8,6 @@
 #include "Prompter.h"
 #include "TxColumns.h"
 #include "TxGridModel.h"
-
-namespace {
-struct FlagScope {
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
-    ~FlagScope() { flag = false; }
-    bool& flag;
-};
-}  // namespace
 
 std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row) {
     const QString id = grid.CellText(row, BasicColumn::kId);
@@ -33,6 +26,18 @@ std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row) {
     return m;
 }
 
+RowFrame BasicRowFrame(const TxGridModel& grid, int row, const SendBox*) {
+    RowFrame frame;
+    const std::optional<CanMessage> message = MakeBasicMessage(grid, row);
+    if (!message) {
+        frame.kind = RowFrame::Kind::EmptyId;
+        frame.column = BasicColumn::kId;
+        return frame;
+    }
+    frame.message = *message;
+    return frame;
+}
+
 SendEngine::SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter, QObject* parent)
     : QObject(parent),
       sender_(sender),
@@ -45,9 +50,7 @@ SendEngine::~SendEngine() = default;
 SendControl& SendEngine::RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer,
                                                   TxGridModel* grid) {
     for (const auto& old : SendControls) {
-        if (!old) continue;
-        if (old->Timer) QObject::disconnect(old->Timer, nullptr, this, nullptr);
-        if (old->Grid) QObject::disconnect(old->Grid, nullptr, this, nullptr);
+        if (old) Unwatch(*old);
     }
     SendControls.clear();
     auto sc = std::make_unique<SendControl>();
@@ -55,7 +58,7 @@ SendControl& SendEngine::RegisterBasicSendControl(QObject* page, SendBox* box, Q
     sc->Box = box;
     sc->Timer = timer;
     sc->Grid = grid;
-    sc->IsBasic = true;
+    sc->Encode = BasicRowFrame;
     return AddSendControl(std::move(sc));
 }
 
@@ -64,6 +67,41 @@ SendControl& SendEngine::AddSendControl(std::unique_ptr<SendControl> control) {
     SendControl& sc = *SendControls.back();
     Watch(sc);
     return sc;
+}
+
+void SendEngine::RemoveSendControl(const SendControl& control) {
+    const int index = IndexOf(control);
+    if (index < 0) return;
+    Unwatch(control);
+    if (control.Timer) control.Timer->stop();
+    SendControls[size_t(index)].reset();
+}
+
+int SendEngine::IndexOf(const SendControl& control) const {
+    for (size_t i = 0; i < SendControls.size(); ++i) {
+        if (SendControls[i].get() == &control) return int(i);
+    }
+    return -1;
+}
+
+void SendEngine::Unwatch(const SendControl& sc) {
+    if (sc.Timer) QObject::disconnect(sc.Timer, nullptr, this, nullptr);
+    if (sc.Grid) QObject::disconnect(sc.Grid, nullptr, this, nullptr);
+}
+
+template <class Call>
+auto SendEngine::Forgiving(SendControl& sc, Call&& call) {
+    const auto before = clock_();
+    struct Account {
+        SendControl& sc;
+        std::chrono::steady_clock::time_point before;
+        const Clock& clock;
+        ~Account() {
+            const auto spent = clock() - before;
+            if (spent >= std::chrono::milliseconds(1)) sc.Forgiven += spent;
+        }
+    } account{sc, before, clock_};
+    return call();
 }
 
 void SendEngine::Watch(SendControl& sc) {
@@ -85,6 +123,7 @@ void SendEngine::StartTimer(SendControl& sc) {
 
 void SendEngine::cxButtonSendDefaultClick(SendControl& sc) {
     sc.IdMessageShown = false;
+    sc.EncodingReported = false;
     ResetTimerElspe(sc);
     StartTimer(sc);
 }
@@ -94,6 +133,7 @@ void SendEngine::cxCheckBoxAutoSendDefaultClick(SendControl& sc) {
     sc.IntervalLeft = sc.Box ? CellToCount(sc.Box->IntervalText()) : 0;
     if (sc.Box && sc.Box->AutoSendChecked()) {
         sc.IdMessageShown = false;
+        sc.EncodingReported = false;
         StartTimer(sc);
     } else if (sc.Timer) {
         sc.Timer->stop();
@@ -105,29 +145,30 @@ void SendEngine::AutoSendTimerDefaultTimer(SendControl& sc) {
     using namespace std::chrono;
     // A tick of this page is still running under a message box: it alone goes on.
     if (sc.InTick) return;
-    // Only whole milliseconds are due: a timer that fires a little early waits for its next
+    // Only ticks whose moment has come run: a timer that fires a little early waits for its next
     // timeout, so a frame never leaves before its time.
     const int64_t due = duration_cast<milliseconds>(clock_() - sc.LastTick).count();
     if (due <= 0) return;
     const int64_t n = std::min<int64_t>(due, kMaxCatchUpTicks);
     for (int64_t i = 0; i < n; ++i) {
         if (sc.Timer && !sc.Timer->isActive()) return;
+        sc.Forgiven = {};
         const TickResult r = OnTimerSendMessage(sc);
-        if (r.framesSent > 0 || r.passEnded || r.messageShown) {
-            // A frame is never sent early after the one before it, and time spent writing or
-            // inside a message box is not owed to the schedule.
-            sc.LastTick = clock_();
-            return;
-        }
-        sc.LastTick += milliseconds(1);
+        // The next tick is due one period after this one was due, not after it ran; time spent
+        // inside a box or a blocked write moves the schedule on by as much.
+        sc.LastTick += milliseconds(1) + sc.Forgiven;
+        // A burst never comes early and passes never repeat back to back: the ticks still owed
+        // run at the timer's next timeouts.
+        if (r.framesSent > 0 || r.passEnded || r.messageShown) return;
     }
+    // Far behind (the machine stalled): the debt beyond the catch-up limit is dropped.
     if (due > kMaxCatchUpTicks) sc.LastTick = clock_();
 }
 
 TickResult SendEngine::OnTimerSendMessage(SendControl& sc) {
     if (sc.InTick || !sc.Grid) return {};
-    FlagScope inTick(sc.InTick);
-    if (!sc.IntervalWaiting) return SendTheMessage(sc, *sc.Grid, sc.IsBasic);
+    const QScopedValueRollback<bool> inTick(sc.InTick, true);
+    if (!sc.IntervalWaiting) return SendTheMessage(sc, *sc.Grid);
     if (sc.IntervalLeft > 0) {
         --sc.IntervalLeft;
     } else {
@@ -137,7 +178,7 @@ TickResult SendEngine::OnTimerSendMessage(SendControl& sc) {
     return {};
 }
 
-TickResult SendEngine::SendTheMessage(SendControl& sc, TxGridModel& grid, bool isBasicPage) {
+TickResult SendEngine::SendTheMessage(SendControl& sc, TxGridModel& grid) {
     TickResult result;
     for (;;) {
         const int rows = grid.RowCount();
@@ -162,12 +203,7 @@ TickResult SendEngine::SendTheMessage(SendControl& sc, TxGridModel& grid, bool i
             grid.SetDelayLeft(row, grid.DelayLeft(row) - 1);
             return result;
         }
-        RowSendOutcome outcome = RowSendOutcome::Skipped;
-        if (isBasicPage) {
-            outcome = BuildBasicMessage(sc, row);
-        } else if (sc.BuildGroupMessage) {
-            outcome = sc.BuildGroupMessage(sc, row);
-        }
+        const RowSendOutcome outcome = SendRow(sc, row);
         if (outcome == RowSendOutcome::Sent) ++result.framesSent;
         if (outcome == RowSendOutcome::Shown) result.messageShown = true;
         // A message box runs its own event loop, in which rows may have been deleted.
@@ -204,19 +240,29 @@ void SendEngine::ResetTimerElspe(SendControl& sc) {
         grid.SetDelayLeft(r, CellToCount(grid.CellText(r, delayColumn)));
 }
 
-RowSendOutcome SendEngine::BuildBasicMessage(SendControl& sc, int row) {
-    const std::optional<CanMessage> message = MakeBasicMessage(*sc.Grid, row);
-    if (!message) {
-        // Once per start of sending, and never a second box over one already open.
-        if (sc.IdMessageShown || prompter_.Showing()) return RowSendOutcome::Skipped;
-        sc.IdMessageShown = true;
-        prompter_.Message(QString(), QStringLiteral("ID不能为空"), Prompter::Icon::None);
-        if (sc.Box && row < sc.Grid->RowCount()) sc.Box->FocusCell(row, BasicColumn::kId);
+RowSendOutcome SendEngine::SendRow(SendControl& sc, int row) {
+    if (!sc.Grid || !sc.Encode) return RowSendOutcome::Skipped;
+    const RowFrame frame = sc.Encode(*sc.Grid, row, sc.Box);
+    if (frame.kind != RowFrame::Kind::Frame) {
+        // Once per start of sending for each kind of fault, and never a second box over one
+        // already open.
+        const bool emptyId = frame.kind == RowFrame::Kind::EmptyId;
+        bool& shown = emptyId ? sc.IdMessageShown : sc.EncodingReported;
+        if (shown || prompter_.Showing()) return RowSendOutcome::Skipped;
+        shown = true;
+        Forgiving(sc, [&] {
+            if (emptyId) {
+                prompter_.Message(QString(), QStringLiteral("ID不能为空"), Prompter::Icon::None);
+            } else {
+                prompter_.ErrorReport(QStringLiteral("发送行的字段无法转换，该行未发送"), frame.failure);
+            }
+        });
+        if (sc.Box && row < sc.Grid->RowCount()) sc.Box->FocusCell(row, frame.column);
         return RowSendOutcome::Shown;
     }
     // Counted before the send, whether or not the link manages to write it.
-    if (message->Type == 1) ++pendingRemoteCount_;
-    sender_.SendMessage(*message);
+    if (frame.message.Type == 1) ++pendingRemoteCount_;
+    Forgiving(sc, [&] { return sender_.SendMessage(frame.message); });
     return RowSendOutcome::Sent;
 }
 

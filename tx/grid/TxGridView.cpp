@@ -4,13 +4,15 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-TxGridView::TxGridView(QWidget* parent) : QTableView(parent) {
+#include "TxRowIndicator.h"
+
+TxGridView::TxGridView(QWidget* parent) : QTableView(parent), indicator_(new TxRowIndicator(this)) {
+    setAccessibleName(QStringLiteral("发送数据表格"));
     setSortingEnabled(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(false);
-    verticalHeader()->setVisible(true);
-    verticalHeader()->setDefaultSectionSize(22);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setVerticalHeader(indicator_);
+    indicator_->setVisible(true);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(true);
@@ -36,12 +38,55 @@ void TxGridView::paintEvent(QPaintEvent* event) {
 }
 
 void TxGridView::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool editing = state() == EditingState;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !editing) {
         event->accept();
         emit EnterPressed();
         return;
     }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        // Out of the grid, past its cells: the cells themselves take Tab.
+        event->accept();
+        QWidget::focusNextPrevChild(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return;
+    }
+    if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && mods == Qt::ControlModifier) {
+        event->ignore();  // the page control's
+        return;
+    }
+    if (!editing) {
+        if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+            event->accept();
+            emit InsertPressed();
+            return;
+        }
+        if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            event->accept();
+            emit DeletePressed();
+            return;
+        }
+        const QModelIndex current = currentIndex();
+        if (key == Qt::Key_Down && mods == Qt::NoModifier && model() && current.isValid() &&
+            current.row() == model()->rowCount() - 1) {
+            event->accept();
+            emit AppendPressed();
+            return;
+        }
+    }
     QTableView::keyPressEvent(event);
+}
+
+void TxGridView::reset() {
+    QTableView::reset();
+    const QModelIndex current = currentIndex();
+    indicator_->SetMarkedRow(current.isValid() ? current.row() : -1);
+}
+
+void TxGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    indicator_->SetMarkedRow(current.isValid() ? current.row() : -1);
 }
 
 void TxGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

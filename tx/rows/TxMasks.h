@@ -12,6 +12,9 @@ inline constexpr const char* kLen = "[0-8]";
 inline constexpr const char* kData = "[1-9a-fA-F][0-9a-fA-F]?|[0-9a-fA-F]";
 inline constexpr const char* kDelay = "[1-9][0-9]*|0";
 inline constexpr const char* kInterval = "[0-9]+";
+// Field values of a data-group page: whole numbers, or reals with a point.
+inline constexpr const char* kIntegerField = "-?[1-9][0-9]*|0";
+inline constexpr const char* kRealField = "-?[1-9][0-9]*|0|-?([1-9][0-9]*\\.[0-9]*|0\\.[0-9]*[1-9][0-9]*)";
 }  // namespace TxMasks
 
 // The pattern that matches exactly the texts the mask accepts, the empty text included.

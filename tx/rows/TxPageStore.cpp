@@ -26,6 +26,11 @@ TxPageStore::TxPageStore(ConfigDatabase* db, Prompter& prompter, TxGridModel& gr
       pageId_(pageId),
       dataColumns_(dataColumns) {}
 
+void TxPageStore::SetPage(int32_t pageId, int dataColumns) {
+    pageId_ = pageId;
+    dataColumns_ = dataColumns;
+}
+
 bool TxPageStore::ReadRows(QString* what, QString* failure) {
     try {
         ConfigQuery q(*db_);

@@ -1,5 +1,7 @@
 #pragma once
-// The send engine's way to the link: every frame waits until its package is on the line.
+// The send engine's way to the link: RT_CAN::Send with no time limit. On the window's link,
+// which queues sends for its writer thread, a send never waits for the adapter; on a blocking
+// link it returns when the package is on the line.
 
 #include "CanSender.h"
 

@@ -20,6 +20,8 @@ public:
     explicit TxGridModel(std::vector<TxColumnSpec> columns, QObject* parent = nullptr);
 
     const std::vector<TxColumnSpec>& Columns() const { return columns_; }
+    // A page rebuilt with other columns: the rows go (the model is reset).
+    void SetColumns(std::vector<TxColumnSpec> columns);
     int RowCount() const { return int(rows_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

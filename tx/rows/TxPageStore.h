@@ -27,7 +27,10 @@ public:
                 int dataColumns = 8, QObject* parent = nullptr);
 
     int32_t PageId() const { return pageId_; }
-    // LoadBasicTxRecords for the basic page: the page's rows in stored order.
+    int DataColumns() const { return dataColumns_; }
+    // The page was stored under another ID or with other fields (its grid was rebuilt).
+    void SetPage(int32_t pageId, int dataColumns);
+    // The page's rows in stored order (LoadBasicTxRecords for the basic page).
     bool Load();
     // The page's rows have been read from the database. Until then a post stores nothing: the
     // grid does not hold the stored page, and rewriting it would replace the page.

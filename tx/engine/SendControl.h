@@ -1,6 +1,7 @@
 #pragma once
-// One transmit page's send state: its box of controls, its timer, its grid and the pass
-// counters. The engine reads the box through SendBox so that it runs without widgets.
+// One transmit page's send state: its box of controls, its timer, its grid, the way its rows
+// become frames, and the pass counters. The engine reads the box through SendBox so that it runs
+// without widgets.
 //
 // Threads: user-interface thread only.
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+
+#include "CanMessage.h"
 
 class QObject;
 class QTimer;
@@ -23,12 +26,29 @@ public:
     virtual bool SendButtonEnabled() const = 0;
     // The port opened or closed: the send button and the timed-send check box follow it.
     virtual void SetSendEnabled(bool enabled) = 0;
-    // Data-group pages: the frame format and frame type boxes.
+    // Data-group pages: the frame format and frame type boxes ("扩展帧", "数据帧" at start).
     virtual QString FormatText() const { return {}; }
     virtual QString TypeText() const { return {}; }
     // After "ID不能为空": put the keyboard focus on that cell of the page's grid.
     virtual void FocusCell(int /*row*/, int /*column*/) {}
 };
+
+// One row turned into a frame, or why it cannot be sent.
+struct RowFrame {
+    enum class Kind {
+        Frame,          // message holds the frame to send
+        EmptyId,        // the identifier cell is empty: "ID不能为空"
+        EncodingFailed  // a field's text could not be packed; failure says which and why
+    };
+    Kind kind = Kind::Frame;
+    CanMessage message{};
+    QString failure;
+    int column = 0;  // the cell to focus after the message
+};
+
+// A page's row -> frame conversion: the hexadecimal cells of the basic page, the typed fields of
+// a data-group page (with the frame format and type its box shows).
+using RowEncoder = std::function<RowFrame(const TxGridModel& grid, int row, const SendBox* box)>;
 
 // What building one row's frame came to.
 enum class RowSendOutcome {
@@ -42,9 +62,7 @@ struct SendControl {
     SendBox* Box = nullptr;
     QTimer* Timer = nullptr;
     TxGridModel* Grid = nullptr;  // the grid on Page
-    bool IsBasic = false;         // the basic page (its Box is cxGroupBoxDefault)
-    // A data-group page builds and sends one row's frame here.
-    std::function<RowSendOutcome(SendControl&, int row)> BuildGroupMessage;
+    RowEncoder Encode;            // the page's row -> frame conversion
 
     int32_t IntervalLeft = 0;
     int32_t RecordIndex = 0;
@@ -52,8 +70,12 @@ struct SendControl {
 
     // "ID不能为空" has been shown since the last start of sending.
     bool IdMessageShown = false;
+    // A field encoding failure has been reported since the last start of sending.
+    bool EncodingReported = false;
     // A tick is running (possibly under a message box's own event loop): later ticks wait.
     bool InTick = false;
-    // The moment up to which ticks have been accounted (catch-up of a late timer).
+    // When the last tick run was due (the schedule of a timed send; see AutoSendTimerDefaultTimer).
     std::chrono::steady_clock::time_point LastTick{};
+    // Time this tick spent inside a message box or a blocked write: not owed to the schedule.
+    std::chrono::steady_clock::duration Forgiven{};
 };

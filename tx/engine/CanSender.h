@@ -1,6 +1,6 @@
 #pragma once
-// What the send engine needs of the link: send one record and wait until it is written. The
-// main window adapts its RT_CAN; unit tests record the frames of each tick.
+// What the send engine needs of the link: send one record. LinkSender is the one over RT_CAN;
+// unit tests record the frames of each tick.
 
 #include "CanMessage.h"
 

@@ -1,0 +1,290 @@
+#include "TxArea.h"
+
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ConfigDatabase.h"
+#include "FieldCodec.h"
+#include "GroupColumns.h"
+#include "Prompter.h"
+#include "ReportFailure.h"
+#include "SendEngine.h"
+#include "TxGridModel.h"
+#include "TxPage.h"
+#include "TxPageMenu.h"
+
+namespace {
+const QString kNewPageName = QStringLiteral("新建");
+const QString kNewPageTabName = QStringLiteral("TxNew");
+const QString kFiveBlanks = QStringLiteral("     ");
+const QString kSixBlanks = QStringLiteral("      ");
+const QString kDeletedPrefix = QStringLiteral("TXDELETEDPAGE");
+}  // namespace
+
+struct TxArea::Impl {
+    Impl(ConfigDatabase* database, CanSender& sender, int32_t& pendingRemoteCount, Prompter& p)
+        : db(database), prompter(p), engine(sender, pendingRemoteCount, p) {}
+
+    ConfigDatabase* db;
+    Prompter& prompter;
+    SendEngine engine;
+    QTabWidget* cxPageControl1 = nullptr;
+    TxPage* basic = nullptr;
+    std::unique_ptr<QMenu> ownMenu;
+    std::unique_ptr<TxPageMenu> menu;
+};
+
+TxArea::TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter,
+               QWidget* parent)
+    : QWidget(parent), impl_(std::make_unique<Impl>(db, sender, pendingRemoteCount, prompter)) {
+    Impl& d = *impl_;
+    d.cxPageControl1 = new QTabWidget(this);
+    d.cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d.cxPageControl1);
+
+    d.basic = TxPage::CreateBasic(*this, db, prompter);
+    d.cxPageControl1->addTab(d.basic, QStringLiteral("基本数据发送"));
+    connect(d.cxPageControl1, &QTabWidget::currentChanged, this, &TxArea::cxPageControl1Change);
+}
+
+TxArea::~TxArea() {
+    // The engine's connections point into the pages; the timers stop and the pages go first.
+    StopAllTimers();
+    delete impl_->cxPageControl1;
+}
+
+void TxArea::UseSettingsMenu(QMenu* n21) {
+    if (!impl_->menu) impl_->menu = std::make_unique<TxPageMenu>(n21);
+}
+
+TxPageMenu& TxArea::PageMenu() {
+    Impl& d = *impl_;
+    if (!d.menu) {
+        d.ownMenu = std::make_unique<QMenu>(QStringLiteral("发送设置"));
+        d.ownMenu->setObjectName(QStringLiteral("N21"));
+        d.menu = std::make_unique<TxPageMenu>(d.ownMenu.get());
+    }
+    return *d.menu;
+}
+
+QMenu* TxArea::N21() const {
+    return const_cast<TxArea*>(this)->PageMenu().Menu();
+}
+
+void TxArea::StopAllTimers() {
+    for (const auto& sc : impl_->engine.SendControls) {
+        if (sc && sc->Timer) sc->Timer->stop();
+    }
+}
+
+void TxArea::BuildTxPages() {
+    Impl& d = *impl_;
+    d.basic->RegisterBasicSendControl(d.engine);
+    LoadBasicTxRecords();
+    std::vector<StoredTxPage> pages;
+    if (d.db) {
+        ReportFailure(d.prompter, QStringLiteral("读取发送页失败"), [&] {
+            ConfigQuery q(*d.db);
+            pages = LoadTxPages(q);
+        });
+    }
+    QStringList findings;
+    for (size_t i = 0; i < pages.size(); ++i)
+        BuildDataGroupPage(pages[i], int(i), findings);
+    const int count = int(pages.size());
+    TxPage* newTab = AddTab(kNewPageName, count, true);
+    CreateTxGrid(*newTab, count, -1, true);
+    if (!findings.isEmpty())
+        d.prompter.Message(QStringLiteral("警告"), findings.join(QLatin1Char('\n')), Prompter::Icon::Warning);
+}
+
+void TxArea::BuildDataGroupPage(const StoredTxPage& stored, int index, QStringList& findings) {
+    Impl& d = *impl_;
+    // A stored page is a page whatever its name; only the area's own last tab is the new-page tab.
+    TxPage* tab = AddTab(stored.PageName, index, false);
+    CreateTxGrid(*tab, index, int32_t(stored.ID), false);
+    std::vector<TxDataGroupTexts> fields;
+    ReportFailure(d.prompter, QStringLiteral("读取发送页的字段失败"), [&] {
+        ConfigQuery q(*d.db);
+        for (TxDataGroupTexts& f : LoadTxDataGroups(q, stored.ID)) {
+            // A row without a name gives no column.
+            if (!f.DataGroupName.isEmpty()) fields.push_back(std::move(f));
+        }
+    });
+    const QString page = QStringLiteral("发送页 \"") + stored.PageName + QStringLiteral("\": ");
+    if (int(fields.size()) > kMaxTxFields) {
+        findings << page + QStringLiteral("有 ") + QString::number(fields.size()) +
+                        QStringLiteral(" 个字段，最多只能定义8个字段，只使用前8个");
+        fields.resize(kMaxTxFields);
+    }
+    for (const TxDataGroupTexts& f : fields) {
+        if (FieldTypeWidth(f.DataGroupType.toStdString()) == 0)
+            findings << page + QStringLiteral("字段 \"") + f.DataGroupName + QStringLiteral("\" 的类型 \"") +
+                            f.DataGroupType + QStringLiteral("\" 未知，该字段发送时不填入数据");
+    }
+    tab->SetDataGroupColumns(int32_t(stored.ID), stored.MsgID, fields);
+    tab->Load();
+    CreateSendControl(*tab);
+}
+
+TxPage* TxArea::AddTxPageTab(const QString& name, int index) {
+    return AddTab(name, index, name == kNewPageName);
+}
+
+TxPage* TxArea::AddTab(const QString& name, int index, bool newPageTab) {
+    Impl& d = *impl_;
+    auto* tab = new TxPage(*this, newPageTab ? TxPage::Kind::NewPage : TxPage::Kind::DataGroup,
+                           newPageTab ? kNewPageTabName : QStringLiteral("Tx") + name, d.db, d.prompter);
+    d.cxPageControl1->addTab(tab, newPageTab ? kFiveBlanks : name);
+    if (newPageTab) {
+        PageMenu().AddNewEntry(index);
+    } else {
+        PageMenu().AddPageEntry(name, index);
+    }
+    return tab;
+}
+
+TxGridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab) {
+    return tab.CreateTxGrid(index, pageId, newPageTab);
+}
+
+SendControl& TxArea::CreateSendControl(TxPage& tab) {
+    return tab.CreateSendControl(impl_->engine, portOpen_);
+}
+
+void TxArea::RenameSendControl(TxPage& page, const QString& prefix) {
+    page.RenameSendControl(prefix);
+}
+
+void TxArea::SetPageOpener(std::function<void(int number)> opener) {
+    PageMenu().SetOpener(std::move(opener));
+}
+
+TxPage& TxArea::AddTxPage(int32_t pageId, const QString& name, const QString& msgId,
+                          const std::vector<TxDataGroupTexts>& fields) {
+    Impl& d = *impl_;
+    TxPage& page = *NewPageTab();
+    const int tab = d.cxPageControl1->indexOf(&page);
+    const int number = tab - 1;
+    page.setObjectName(QStringLiteral("Tx") + name);
+    d.cxPageControl1->setTabText(tab, name);
+    page.SetDataGroupColumns(pageId, msgId, fields);
+    page.Load();
+    TxPageMenu& menu = PageMenu();
+    if (QAction* entry = menu.NewEntry()) menu.SetNumber(entry, TxPageMenu::Number(entry) + 1);
+    menu.AddPageEntry(name, number);
+    TxPage* next = new TxPage(*this, TxPage::Kind::NewPage, kNewPageTabName, d.db, d.prompter);
+    d.cxPageControl1->addTab(next, kSixBlanks);
+    CreateTxGrid(*next, d.cxPageControl1->count() - 1, -1, true);
+    CreateSendControl(page);
+    return page;
+}
+
+void TxArea::RebuildTxPage(TxPage& page, const QString& msgId, const std::vector<TxDataGroupTexts>& fields) {
+    page.SetDataGroupColumns(page.PageId(), msgId, fields);
+    page.Load();
+}
+
+void TxArea::RemoveTxPage(TxPage& page) {
+    Impl& d = *impl_;
+    const int tab = d.cxPageControl1->indexOf(&page);
+    if (tab <= 0 || &page == NewPageTab()) return;
+    int hidden = 0;
+    for (int i = 0; i < d.cxPageControl1->count(); ++i)
+        hidden += d.cxPageControl1->isTabVisible(i) ? 0 : 1;
+    const QString name = kDeletedPrefix + QString::number(hidden);
+    page.RemoveFromEngine(d.engine);
+    RenameSendControl(page, name);
+    PageMenu().HidePageEntry(tab - 1);
+    d.cxPageControl1->setTabText(tab, name);
+    if (d.cxPageControl1->currentIndex() == tab) {
+        const int back = lastTxPageIndex_ != tab && d.cxPageControl1->isTabVisible(lastTxPageIndex_)
+                             ? lastTxPageIndex_
+                             : 0;
+        d.cxPageControl1->setCurrentIndex(back);
+    }
+    d.cxPageControl1->setTabVisible(tab, false);
+}
+
+void TxArea::cxPageControl1Change(int index) {
+    if (index >= 0 && index != impl_->cxPageControl1->count() - 1) lastTxPageIndex_ = index;
+}
+
+void TxArea::SetPortOpen(bool open) {
+    portOpen_ = open;
+    impl_->engine.SetPortOpen(open);
+}
+
+void TxArea::CommitOpenEditors() {
+    for (int i = 0; i < TabCount(); ++i)
+        Page(i)->CommitOpenEditor();
+}
+
+SendEngine& TxArea::Engine() {
+    return impl_->engine;
+}
+
+QTabWidget* TxArea::PageControl() const {
+    return impl_->cxPageControl1;
+}
+
+TxPage* TxArea::Page(int tab) const {
+    return qobject_cast<TxPage*>(impl_->cxPageControl1->widget(tab));
+}
+
+int TxArea::TabCount() const {
+    return impl_->cxPageControl1->count();
+}
+
+TxPage* TxArea::NewPageTab() const {
+    TxPage* last = Page(TabCount() - 1);
+    return last && last->IsNewPageTab() ? last : nullptr;
+}
+
+TxPage* TxArea::PageOfGrid(const TxGridModel* grid) const {
+    for (int i = 0; i < TabCount(); ++i) {
+        TxPage* page = Page(i);
+        if (page && page->Model() == grid) return page;
+    }
+    return nullptr;
+}
+
+bool TxArea::LoadBasicTxRecords() {
+    return impl_->basic->Load();
+}
+
+void TxArea::cxGrid1TableView1DataControllerNewRecord(TxGridModel* grid, int row) {
+    if (TxPage* page = PageOfGrid(grid)) page->FillNewRecord(row);
+}
+
+void TxArea::cxGrid1TableViewDataControllerAfterPost(TxGridModel* grid) {
+    if (TxPage* page = PageOfGrid(grid)) page->RewriteTxPage();
+}
+
+bool TxArea::cxGrid1TableView1DataControllerBeforeDelete(TxGridModel* grid, int row) {
+    TxPage* page = PageOfGrid(grid);
+    return page && page->BeforeDelete(row);
+}
+
+void TxArea::cxGrid1TableView1KeyPress(QChar key) {
+    if (key != QChar(13)) return;
+    Impl& d = *impl_;
+    if (auto* page = qobject_cast<TxPage*>(d.cxPageControl1->currentWidget())) page->CommitOpenEditor();
+    d.engine.EnterPressed(d.cxPageControl1->currentWidget());
+}
+
+void TxArea::cxButtonSendDefaultClick(SendControl& sc) {
+    impl_->engine.cxButtonSendDefaultClick(sc);
+}
+
+void TxArea::cxCheckBoxAutoSendDefaultClick(SendControl& sc) {
+    impl_->engine.cxCheckBoxAutoSendDefaultClick(sc);
+}
+
+void TxArea::AutoSendTimerDefaultTimer(SendControl& sc) {
+    impl_->engine.AutoSendTimerDefaultTimer(sc);
+}

@@ -1,0 +1,191 @@
+#include "TxPage.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+
+#include "GroupColumns.h"
+#include "SendEngine.h"
+#include "TxArea.h"
+#include "TxGridModel.h"
+#include "TxGridPanel.h"
+#include "TxGridView.h"
+#include "TxPageStore.h"
+#include "WidgetSendBox.h"
+
+namespace {
+const QString kNewPageEmptyText = QStringLiteral("新页面");
+
+QHBoxLayout* PageLayout(QWidget* page) {
+    auto* sheet = new QHBoxLayout(page);
+    sheet->setContentsMargins(0, 0, 0, 0);
+    sheet->setSpacing(2);
+    return sheet;
+}
+}  // namespace
+
+TxPage* TxPage::CreateBasic(TxArea& area, ConfigDatabase* db, Prompter& prompter) {
+    auto* page = new TxPage(area, Kind::Basic, QStringLiteral("cxTabSheet1"), db, prompter);
+    page->pageId_ = kBasicTxPageId;
+    page->model_ = new TxGridModel(BasicTxColumns(), page);
+    page->model_->setObjectName(QStringLiteral("cxGrid1TableView1"));
+    page->store_ = std::make_unique<TxPageStore>(db, prompter, *page->model_, kBasicTxPageId);
+    TxGridPanel::Options options{QStringLiteral("cxGrid1"), TxTexts::kEmptyGrid, true};
+    page->panel_ = new TxGridPanel(
+        options, *page->model_,
+        [page](int row) {
+            return page->area_.cxGrid1TableView1DataControllerBeforeDelete(page->model_, row);
+        },
+        page);
+    auto* layout = static_cast<QHBoxLayout*>(page->layout());
+    layout->insertWidget(0, page->panel_, 1);
+    page->WireGrid();
+
+    page->box_ = new WidgetSendBox(WidgetSendBox::BasicNames(), page);
+    layout->addWidget(page->box_, 0);
+    page->timer_ = new QTimer(page);
+    page->timer_->setObjectName(QStringLiteral("AutoSendTimerDefault"));
+    page->timer_->setTimerType(Qt::PreciseTimer);
+    page->timer_->setInterval(1000);
+    page->WireSendBox();
+    return page;
+}
+
+TxPage::TxPage(TxArea& area, Kind kind, const QString& tabName, ConfigDatabase* db, Prompter& prompter)
+    : area_(area), kind_(kind), db_(db), prompter_(prompter) {
+    setObjectName(tabName);
+    PageLayout(this);
+}
+
+TxPage::~TxPage() = default;
+
+TxGridView* TxPage::View() const {
+    return panel_ ? panel_->View() : nullptr;
+}
+
+TxGridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
+    if (panel_) return panel_->View();
+    gridIndex_ = index;
+    pageId_ = pageId;
+    const QString prefix = QStringLiteral("TxPage") + QString::number(index);
+    model_ = new TxGridModel({}, this);
+    model_->setObjectName(prefix + QStringLiteral("TableView"));
+    TxGridPanel::Options options{prefix + QStringLiteral("Level1"),
+                                 newPageTab ? kNewPageEmptyText : TxTexts::kEmptyGrid, !newPageTab};
+    panel_ = new TxGridPanel(
+        options, *model_,
+        [this](int row) { return area_.cxGrid1TableView1DataControllerBeforeDelete(model_, row); }, this);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, panel_, 1);
+    if (!newPageTab) store_ = std::make_unique<TxPageStore>(db_, prompter_, *model_, pageId, 0);
+    WireGrid();
+    return panel_->View();
+}
+
+void TxPage::SetDataGroupColumns(int32_t pageId, const QString& msgId,
+                                 const std::vector<TxDataGroupTexts>& fields) {
+    if (!model_) return;
+    kind_ = Kind::DataGroup;
+    pageId_ = pageId;
+    const int dataColumns = std::min(int(fields.size()), kMaxTxFields);
+    if (store_) {
+        store_->SetPage(pageId, dataColumns);
+    } else {
+        store_ = std::make_unique<TxPageStore>(db_, prompter_, *model_, pageId, dataColumns);
+    }
+    panel_->SetEmptyText(TxTexts::kEmptyGrid);
+    panel_->SetRowsEditable(true);
+    model_->SetColumns(DataGroupTxColumns(msgId, fields));
+}
+
+void TxPage::WireGrid() {
+    // The one place where a grid reaches the area's handlers; the handlers find this page by
+    // its grid.
+    wired_ = true;
+    model_->SetNewRecordHandler(
+        [this](int row) { area_.cxGrid1TableView1DataControllerNewRecord(model_, row); });
+    connect(model_, &TxGridModel::RowPosted, this,
+            [this] { area_.cxGrid1TableViewDataControllerAfterPost(model_); });
+    connect(panel_->View(), &TxGridView::EnterPressed, this,
+            [this] { area_.cxGrid1TableView1KeyPress(QChar(13)); });
+}
+
+void TxPage::WireSendBox() {
+    box_->SetFocusCell([this](int row, int column) {
+        if (TxGridView* view = View()) view->FocusCell(row, column);
+    });
+    connect(box_->SendButton(), &QPushButton::clicked, this, [this] {
+        if (control_) area_.cxButtonSendDefaultClick(*control_);
+    });
+    connect(box_->AutoSendCheck(), &QCheckBox::clicked, this, [this] {
+        if (control_) area_.cxCheckBoxAutoSendDefaultClick(*control_);
+    });
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (control_) area_.AutoSendTimerDefaultTimer(*control_);
+    });
+}
+
+SendControl& TxPage::RegisterBasicSendControl(SendEngine& engine) {
+    control_ = &engine.RegisterBasicSendControl(this, box_, timer_, model_);
+    return *control_;
+}
+
+SendControl& TxPage::CreateSendControl(SendEngine& engine, bool portOpen) {
+    if (!box_) {
+        box_ = new WidgetSendBox(WidgetSendBox::PageNames(objectName()), this);
+        layout()->addWidget(box_);
+        timer_ = new QTimer(this);
+        timer_->setObjectName(objectName() + QStringLiteral("AutoSendTimer"));
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setInterval(1000);
+        WireSendBox();
+    }
+    box_->SetSendEnabled(portOpen);
+    auto sc = std::make_unique<SendControl>();
+    sc->Page = this;
+    sc->Box = box_;
+    sc->Timer = timer_;
+    sc->Grid = model_;
+    sc->Encode = GroupRowFrame;
+    control_ = &engine.AddSendControl(std::move(sc));
+    return *control_;
+}
+
+void TxPage::RenameSendControl(const QString& prefix) {
+    setObjectName(prefix);
+    if (box_) box_->Rename(prefix);
+    if (timer_) timer_->setObjectName(prefix + QStringLiteral("AutoSendTimer"));
+}
+
+void TxPage::RemoveFromEngine(SendEngine& engine) {
+    if (wired_ && model_) {
+        model_->SetNewRecordHandler(nullptr);
+        disconnect(model_, nullptr, this, nullptr);
+        disconnect(panel_->View(), nullptr, this, nullptr);
+        wired_ = false;
+    }
+    if (timer_) timer_->stop();
+    if (control_) engine.RemoveSendControl(*control_);
+    control_ = nullptr;
+}
+
+bool TxPage::Load() {
+    return store_ ? store_->Load() : false;
+}
+
+void TxPage::FillNewRecord(int row) {
+    if (model_) model_->FillNewRecord(row);
+}
+
+bool TxPage::RewriteTxPage() {
+    return store_ ? store_->RewriteTxPage() : false;
+}
+
+bool TxPage::BeforeDelete(int row) {
+    if (store_) return store_->BeforeDelete(row);
+    return model_ && row >= 0 && row < model_->RowCount();
+}
+
+void TxPage::CommitOpenEditor() {
+    if (TxGridView* view = View()) view->CommitOpenEditor();
+}

@@ -1,0 +1,141 @@
+#include "WidgetSendBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "TxColumns.h"
+#include "TxMasks.h"
+
+WidgetSendBox::Names WidgetSendBox::BasicNames() {
+    return {QStringLiteral("cxGroupBoxDefault"),
+            QStringLiteral("cxButtonSendDefault"),
+            QStringLiteral("cxCheckBoxAutoSendDefault"),
+            QStringLiteral("cxMaskEditSendIntervalDefault"),
+            QStringLiteral("cxLabelSendIntervalDefault"),
+            QStringLiteral("cxLabelSendIntervalUnit"),
+            {},
+            {},
+            {},
+            {}};
+}
+
+WidgetSendBox::Names WidgetSendBox::PageNames(const QString& prefix) {
+    return {prefix + "cxGroupBox",          prefix + "cxButtonSend",
+            prefix + "cxCheckBoxAutoSend",  prefix + "cxMaskEditSendInterval",
+            prefix + "cxLabelSendInterval", prefix + "cxLabelSendIntervalUnit",
+            prefix + "cxComboBoxFormat",    prefix + "cxComboBoxType",
+            prefix + "cxLabelFormat",       prefix + "cxLabelType"};
+}
+
+WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
+    : QGroupBox(QStringLiteral("发送控制"), parent) {
+    setFixedWidth(158);
+
+    sendButton_ = new QPushButton(QStringLiteral("发送"), this);
+    sendButton_->setEnabled(false);
+
+    autoSendCheck_ = new QCheckBox(QStringLiteral("定时发送"), this);
+    autoSendCheck_->setEnabled(false);
+
+    intervalLabel_ = new QLabel(QStringLiteral("发送间隔"), this);
+    intervalEdit_ = new QLineEdit(QStringLiteral("1000"), this);
+    intervalEdit_->setValidator(
+        new QRegularExpressionValidator(AnchoredMask(TxMasks::kInterval), intervalEdit_));
+    unitLabel_ = new QLabel(QStringLiteral("ms"), this);
+
+    // The button first, where the eye lands; a data-group page's frame format and type next; the
+    // timed-send switch and its interval below.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->addWidget(sendButton_);
+    if (!names.formatBox.isEmpty()) {
+        formatLabel_ = new QLabel(QStringLiteral("帧格式"), this);
+        formatBox_ = new QComboBox(this);
+        formatBox_->addItems({TxTexts::kStandardFrame, TxTexts::kExtendedFrame});
+        formatBox_->setCurrentText(TxTexts::kExtendedFrame);
+        formatLabel_->setBuddy(formatBox_);
+        typeLabel_ = new QLabel(QStringLiteral("帧类型"), this);
+        typeBox_ = new QComboBox(this);
+        typeBox_->addItems({TxTexts::kDataFrame, TxTexts::kRemoteFrame});
+        typeBox_->setCurrentText(TxTexts::kDataFrame);
+        typeLabel_->setBuddy(typeBox_);
+        auto* frame = new QGridLayout;
+        frame->setContentsMargins(0, 0, 0, 0);
+        frame->addWidget(formatLabel_, 0, 0);
+        frame->addWidget(formatBox_, 0, 1);
+        frame->addWidget(typeLabel_, 1, 0);
+        frame->addWidget(typeBox_, 1, 1);
+        column->addLayout(frame);
+    }
+    column->addWidget(autoSendCheck_);
+    auto* interval = new QHBoxLayout;
+    interval->setContentsMargins(0, 0, 0, 0);
+    interval->addWidget(intervalLabel_);
+    interval->addWidget(intervalEdit_, 1);
+    interval->addWidget(unitLabel_);
+    column->addLayout(interval);
+    column->addStretch(1);
+
+    setTabOrder(sendButton_, autoSendCheck_);
+    setTabOrder(autoSendCheck_, intervalEdit_);
+    if (formatBox_) {
+        setTabOrder(intervalEdit_, formatBox_);
+        setTabOrder(formatBox_, typeBox_);
+    }
+    ApplyNames(names);
+}
+
+void WidgetSendBox::ApplyNames(const Names& names) {
+    setObjectName(names.box);
+    sendButton_->setObjectName(names.sendButton);
+    autoSendCheck_->setObjectName(names.autoSendCheck);
+    intervalEdit_->setObjectName(names.intervalEdit);
+    intervalLabel_->setObjectName(names.intervalLabel);
+    unitLabel_->setObjectName(names.unitLabel);
+    if (formatBox_) {
+        formatBox_->setObjectName(names.formatBox);
+        typeBox_->setObjectName(names.typeBox);
+        formatLabel_->setObjectName(names.formatLabel);
+        typeLabel_->setObjectName(names.typeLabel);
+    }
+}
+
+void WidgetSendBox::Rename(const QString& prefix) {
+    ApplyNames(PageNames(prefix));
+}
+
+bool WidgetSendBox::AutoSendChecked() const {
+    return autoSendCheck_->isChecked();
+}
+
+QString WidgetSendBox::IntervalText() const {
+    return intervalEdit_->text();
+}
+
+bool WidgetSendBox::SendButtonEnabled() const {
+    return sendButton_->isEnabled();
+}
+
+void WidgetSendBox::SetSendEnabled(bool enabled) {
+    sendButton_->setEnabled(enabled);
+    autoSendCheck_->setEnabled(enabled);
+}
+
+QString WidgetSendBox::FormatText() const {
+    return formatBox_ ? formatBox_->currentText() : QString();
+}
+
+QString WidgetSendBox::TypeText() const {
+    return typeBox_ ? typeBox_->currentText() : QString();
+}
+
+void WidgetSendBox::FocusCell(int row, int column) {
+    if (focusCell_) focusCell_(row, column);
+}
