@@ -29,9 +29,12 @@ void TxRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logi
     option.rect = rect;
     option.section = logicalIndex;
     option.text.clear();
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
     if (logicalIndex != markedRow_) return;
     painter->save();
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     const int h = std::min(rect.height(), rect.width()) / 2;
     const QPointF c = QRectF(rect).center();

@@ -1,5 +1,6 @@
 #include "TxArea.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
@@ -208,6 +209,28 @@ void TxArea::RemoveTxPage(TxPage& page) {
         d.cxPageControl1->setCurrentIndex(back);
     }
     d.cxPageControl1->setTabVisible(tab, false);
+}
+
+void TxArea::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    QTabWidget* pages = impl_->cxPageControl1;
+    if (mods != Qt::ControlModifier || (key != Qt::Key_PageDown && key != Qt::Key_PageUp) ||
+        pages->count() < 2) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A hidden (deleted) page is never made active.
+    const int step = key == Qt::Key_PageDown ? 1 : -1;
+    const int n = pages->count();
+    for (int i = 1; i < n; ++i) {
+        const int tab = ((pages->currentIndex() + step * i) % n + n) % n;
+        if (pages->isTabVisible(tab)) {
+            pages->setCurrentIndex(tab);
+            return;
+        }
+    }
 }
 
 void TxArea::cxPageControl1Change(int index) {

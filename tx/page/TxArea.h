@@ -112,6 +112,11 @@ public:
     void cxCheckBoxAutoSendDefaultClick(SendControl& sc);
     void AutoSendTimerDefaultTimer(SendControl& sc);
 
+protected:
+    // Ctrl+PageDown and Ctrl+PageUp, left alone by the grids and the controls of a page, switch
+    // to the next or previous visible page.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     TxPage* AddTab(const QString& name, int index, bool newPageTab);
     void BuildDataGroupPage(const StoredTxPage& stored, int index, QStringList& findings);
