@@ -10,10 +10,12 @@ using store::Purposed;
 namespace {
 
 namespace vlrxpage {
+const QString kSelectAll = QStringLiteral("SELECT * FROM VLRxPage ORDER BY ID");
 const QString kDelete = QStringLiteral("DELETE FROM VLRxPage WHERE ID=?");
 }  // namespace vlrxpage
 
 namespace vlrxchart {
+const QString kSelectPage = QStringLiteral("SELECT *FROM VLRxChart WHERE PageID=? ORDER BY ID");
 const QString kDelete = QStringLiteral("DELETE FROM VLRxChart WHERE ID=?");
 const QString kDeletePage = QStringLiteral("DELETE FROM VLRxChart WHERE PageID=?");
 }  // namespace vlrxchart
@@ -42,5 +44,44 @@ void DeleteRxChart(ConfigDatabase& db, ConfigQuery& q, int32_t chartId) {
         q.ExecuteSql(vlrxchart::kDelete, {chartId});
         q.ExecuteSql(vlrxseries::kDeleteChart, {chartId});
         transaction.Commit();
+    });
+}
+
+std::vector<StoredRxPage> LoadRxPages(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取接收页失败"), [&] {
+        std::vector<StoredRxPage> pages;
+        q.OpenSql(vlrxpage::kSelectAll);
+        for (; !q.Eof(); q.Next()) {
+            StoredRxPage page;
+            page.ID = q.FieldValue(QStringLiteral("ID")).toLongLong();
+            page.PageName = q.FieldText(QStringLiteral("PageName"));
+            page.ChartWidthDivNum = q.FieldText(QStringLiteral("ChartWidthDivNum"));
+            page.ChartHeightDivNum = q.FieldText(QStringLiteral("ChartHeightDivNum"));
+            page.ChartNum = q.FieldText(QStringLiteral("ChartNum"));
+            pages.push_back(std::move(page));
+        }
+        q.CloseSql();
+        return pages;
+    });
+}
+
+std::vector<StoredRxChart> LoadRxCharts(ConfigQuery& q, int64_t pageId) {
+    return Purposed(QStringLiteral("读取图表失败"), [&] {
+        std::vector<StoredRxChart> charts;
+        q.OpenSql(vlrxchart::kSelectPage, {qint64(pageId)});
+        for (; !q.Eof(); q.Next()) {
+            StoredRxChart chart;
+            chart.ID = q.FieldValue(QStringLiteral("ID")).toLongLong();
+            chart.ChartType = q.FieldText(QStringLiteral("ChartType"));
+            chart.LeftAxisName = q.FieldText(QStringLiteral("LeftAxisName"));
+            chart.BottomAxisName = q.FieldText(QStringLiteral("BottomAxisName"));
+            chart.Top = q.FieldText(QStringLiteral("Top"));
+            chart.Left = q.FieldText(QStringLiteral("Left"));
+            chart.Width = q.FieldText(QStringLiteral("Width"));
+            chart.Height = q.FieldText(QStringLiteral("Height"));
+            charts.push_back(std::move(chart));
+        }
+        q.CloseSql();
+        return charts;
     });
 }
