@@ -21,6 +21,7 @@
 #include "ReportFailure.h"
 #include "RtCan.h"
 #include "RxArea.h"
+#include "RxChartPages.h"
 #include "RxHandOver.h"
 #include "StatusLamp.h"
 #include "ToolIcons.h"
@@ -79,7 +80,6 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     handOver_->Attach(*canLink_);
     // 4. Page positions, the skin names; RxQueueLock lives with the queue, and the transmit
     // area keeps SendControls (empty until the pages are built).
-    LastRxPageIndex = 0;
     SkinNames = {QStringLiteral("Blue"),
                  QStringLiteral("Caramel"),
                  QStringLiteral("Coffee"),
@@ -171,6 +171,21 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     if (!db_ || !db_->IsOpen()) return;
     txArea_->BuildTxPages();
+    RxChartPages& pages = rxArea_->ChartPages();
+    // The charts' gradient follows the look: the Window colour of the default send box.
+    pages.SampleSkinColor = [this] {
+        const auto* box = txArea_->findChild<QWidget*>(QStringLiteral("cxGroupBoxDefault"));
+        return (box ? box : static_cast<QWidget*>(this))->palette().color(QPalette::Window);
+    };
+    pages.ToolBarColor = [this](const QColor& color) {
+        toolBar_->setStyleSheet(
+            QStringLiteral("QToolBar#RzToolbar1 { background: qlineargradient(x1:0, y1:0, "
+                           "x2:0, y2:1, stop:0 %1, stop:1 palette(window)); }")
+                .arg(color.name()));
+    };
+    // The open command is available exactly while the port is closed.
+    pages.PortOpen = [this] { return !menuOpenPort_->isEnabled(); };
+    rxArea_->BuildRxPages(*db_, n22_);
     look_->LoadLookAndFeel();
     panelPort_->setText(QStringLiteral("串口已关闭"));
     look_->BuildSkinMenu();

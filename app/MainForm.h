@@ -81,7 +81,6 @@ public:
     QMenu* N22() { return n22_; }
 
     QStringList SkinNames;
-    int32_t LastRxPageIndex = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Prompter.h"
+#include "RxChartPages.h"
 #include "RxDrainer.h"
 #include "TraceHeader.h"
 #include "TraceStore.h"
@@ -20,6 +21,7 @@ struct RxArea::Impl {
     QTabWidget* pageControl = nullptr;
     TraceHeader* header = nullptr;
     TraceView* view = nullptr;
+    RxChartPages* chartPages = nullptr;
     bool errorShowing = false;  // our "发生错误！" box is on screen
     bool errorPending = false;  // a failure waits for another box to close before it is shown
     uint64_t lastDropped = 0;
@@ -49,6 +51,10 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     pageLayout->addWidget(impl_->view);
     impl_->pageControl->addTab(page, QStringLiteral("文本显示"));
 
+    impl_->chartPages = new RxChartPages(impl_->pageControl, impl_->prompter, this);
+    RxChartPages* pages = impl_->chartPages;
+    impl_->drainer.SetFeed([pages](const CanMessage& m) { pages->FeedChartPages(m); });
+
     connect(impl_->view, &TraceView::StyleChanged, this, &RxArea::FitHeader);
     connect(impl_->view, &TraceView::HorizontalOffsetChanged, impl_->header, &QHeaderView::setOffset);
     connect(impl_->view, &TraceView::CopyTruncated, this, [this](uint64_t copied, uint64_t selected) {
@@ -75,6 +81,8 @@ void RxArea::FitHeader() {
 
 void RxArea::RxPackageTimerTimer() {
     const RxDrainer::TickResult result = impl_->drainer.Tick();
+    // What the frames of this tick did to every chart, once per tick.
+    if (result.taken > 0) impl_->chartPages->EndBatch();
     // Dropped records change what the view shows even in a tick that stored nothing.
     const uint64_t dropped = impl_->trace.Dropped();
     if (result.shown > 0 || dropped != impl_->lastDropped) {
@@ -127,6 +135,16 @@ void RxArea::SetFeedChartPages(Feed feed) {
 void RxArea::cxPageControl2Change() {
     // The text display draws with the window's palette as it is: only chart pages take colours here.
     if (impl_->pageControl->currentIndex() <= 0) return;
+    impl_->chartPages->cxPageControl2Change(impl_->pageControl->currentIndex());
+}
+
+void RxArea::BuildRxPages(ConfigDatabase& db, QMenu* n22) {
+    impl_->chartPages->SetMenu(n22);
+    impl_->chartPages->BuildRxPages(db);
+}
+
+RxChartPages& RxArea::ChartPages() const {
+    return *impl_->chartPages;
 }
 
 QTabWidget* RxArea::PageControl() const {

@@ -16,7 +16,10 @@
 
 struct RxHandOver;
 class Prompter;
+class ConfigDatabase;
+class QMenu;
 class QTabWidget;
+class RxChartPages;
 class TraceView;
 
 class RxArea : public QWidget {
@@ -44,13 +47,19 @@ public:
     uint64_t DroppedLines() const;
 
     // FeedChartPages: called with each data frame taken from the queue, inside the tick's guard
-    // (a throw shows "发生错误！" once). Empty until the chart pages exist.
+    // (a throw shows "发生错误！" once). The chart pages' own feeding unless replaced here.
     using Feed = std::function<void(const CanMessage&)>;
     void SetFeedChartPages(Feed feed);
 
     // cxPageControl2Change, run for the active page also when the look changes: a chart page on
     // show takes its colours from the look now drawn.
     void cxPageControl2Change();
+
+    // Builds the chart pages from the database after "文本显示", with their entries in the menu
+    // "接收设置".
+    void BuildRxPages(ConfigDatabase& db, QMenu* n22);
+    // The chart pages: their tabs, charts, menu and feeding (the editors work through it).
+    RxChartPages& ChartPages() const;
 
     // The page control cxPageControl2 (chart pages are added after "文本显示").
     QTabWidget* PageControl() const;

@@ -1,0 +1,236 @@
+#include "RxChartPages.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "ConfigDatabase.h"
+#include "Prompter.h"
+#include "RxChart.h"
+#include "RxChartPage.h"
+#include "RxStore.h"
+#include "SeriesStore.h"
+
+namespace {
+// A stored whole number; a text that is not one gives fallback and a problem line.
+int32_t StoredInt(const QString& text, int32_t fallback, const QString& what, QStringList& problems) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > INT32_MAX) {
+        problems << what + QStringLiteral("不是整数：“") + text + QStringLiteral("”");
+        return fallback;
+    }
+    return int32_t(v);
+}
+
+std::optional<ByteList> StoredList(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return StrToList(text.toStdString());
+}
+}  // namespace
+
+RxChartPages::RxChartPages(QTabWidget* pageControl, Prompter& prompter, QObject* parent)
+    : QObject(parent), pageControl_(pageControl), prompter_(prompter) {
+    connect(pageControl_, &QTabWidget::currentChanged, this, &RxChartPages::cxPageControl2Change);
+}
+
+RxChartPages::~RxChartPages() = default;
+
+RxChartPage* RxChartPages::AddRxPageTab(const QString& name, int number) {
+    auto* tab = new RxChartPage;
+    tab->setObjectName(QStringLiteral("Rx") + name);
+    const bool isNew = name == QStringLiteral("新建");
+    pageControl_->addTab(tab, isNew ? QStringLiteral("     ") : name);
+    if (n22_) {
+        auto* item = new QAction(name, n22_);
+        item->setData(number);
+        connect(item, &QAction::triggered, this,
+                [this, item] { emit N22ChildClicked(item->data().toInt()); });
+        if (isNew) {
+            const QList<QAction*> existing = n22_->actions();
+            QAction* before = existing.isEmpty() ? nullptr : existing.first();
+            n22_->insertAction(before, item);
+            auto* separator = new QAction(n22_);
+            separator->setSeparator(true);
+            n22_->insertAction(before, separator);
+        } else {
+            n22_->addAction(item);
+        }
+    }
+    return tab;
+}
+
+RxChart* RxChartPages::CreateChart(RxChartPage* tab, const QString& name, bool isXY) {
+    auto* chart = new RxChart(isXY, name, tab);
+    chart->ApplyChartLook();
+    chart->AttachZoomEvents();
+    chart->CreateChartToolStrip();
+    chart->PortOpen = [this] { return PortOpen && PortOpen(); };
+    if (SampleSkinColor) chart->SetGradientEnd(SampleSkinColor());
+    connect(chart, &RxChart::ConfigClicked, this, [this, chart] { emit ConfigRequested(chart); });
+    connect(chart, &RxChart::SaveDataClicked, this, [this, chart] { emit SaveDataRequested(chart); });
+    connect(chart, &RxChart::SavePicClicked, this, [this, chart] { emit SavePicRequested(chart); });
+    chart->show();
+    return chart;
+}
+
+void RxChartPages::BuildRxPages(ConfigDatabase& db) {
+    ConfigQuery pageQuery(db), chartQuery(db), seriesQuery(db);
+    QStringList problems;
+    const std::vector<StoredRxPage> pages = LoadRxPages(pageQuery);
+    int chartCounter = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const StoredRxPage& row = pages[p];
+        const QString pageWho = QStringLiteral("接收页“") + row.PageName + QStringLiteral("”");
+        RxChartPage* tab = AddRxPageTab(row.PageName, int(p));
+        auto info = std::make_unique<TRxPageInfo>();
+        info->ID = int32_t(row.ID);
+        info->ChartWidthDivNum =
+            StoredInt(row.ChartWidthDivNum, 1, pageWho + QStringLiteral("的横向分格数"), problems);
+        info->ChartHeightDivNum =
+            StoredInt(row.ChartHeightDivNum, 1, pageWho + QStringLiteral("的纵向分格数"), problems);
+        info->ChartNum = StoredInt(row.ChartNum, 0, pageWho + QStringLiteral("的图表数"), problems);
+        if (info->ChartWidthDivNum <= 0 || info->ChartHeightDivNum <= 0)
+            problems << pageWho + QStringLiteral("的分格数不大于 0，按 1 处理");
+        const int across = std::max(1, info->ChartWidthDivNum);
+        const int down = std::max(1, info->ChartHeightDivNum);
+        TRxPageInfo& page = *info;
+        tab->Info = std::move(info);
+
+        for (const StoredRxChart& c : LoadRxCharts(chartQuery, row.ID)) {
+            ++chartCounter;
+            const QString name = QStringLiteral("RxPage%1Chart%2").arg(p + 1).arg(chartCounter);
+            const QString chartWho = pageWho + QStringLiteral("的图表 ") + QString::number(c.ID);
+            auto chartInfo = std::make_unique<TRxChartInfo>();
+            chartInfo->ID = int32_t(c.ID);
+            chartInfo->IsXY = c.ChartType == QStringLiteral("X-Y");
+            chartInfo->Width = StoredInt(c.Width, 1, chartWho + QStringLiteral("的宽度"), problems);
+            chartInfo->Height = StoredInt(c.Height, 1, chartWho + QStringLiteral("的高度"), problems);
+            chartInfo->Top = StoredInt(c.Top, 0, chartWho + QStringLiteral("的上边"), problems);
+            chartInfo->Left = StoredInt(c.Left, 0, chartWho + QStringLiteral("的左边"), problems);
+            if (page.ChartNum != 1 &&
+                (chartInfo->Left < 0 || chartInfo->Top < 0 || chartInfo->Width <= 0 ||
+                 chartInfo->Height <= 0 || chartInfo->Left + chartInfo->Width > across ||
+                 chartInfo->Top + chartInfo->Height > down))
+                problems << chartWho + QStringLiteral("不在本页的分格之内");
+            RxChart* chart = CreateChart(tab, name, chartInfo->IsXY);
+            chartInfo->Chart = chart;
+            chart->Info = chartInfo.get();
+            chart->setGeometry(RxChartPage::ChartBounds(page, *chartInfo, tab->size()));
+            chart->yAxis->setLabel(c.LeftAxisName);
+            chart->xAxis->setLabel(c.BottomAxisName);
+            page.Charts.push_back(std::move(chartInfo));
+
+            for (const StoredRxSeries& s : LoadRxSeries(seriesQuery, c.ID)) {
+                auto color = ParseSeriesColor(s.Color);
+                if (!color) {
+                    problems << QStringLiteral("曲线“") + s.SeriesName +
+                                    QStringLiteral("”的颜色不是颜色值：“") + s.Color + QStringLiteral("”");
+                    color = ChartSeries::kNoColor;
+                }
+                QStringList seriesProblems;
+                if (chart->Core().IsXY()) {
+                    auto r = std::make_unique<TArrowSeriesInfo>();
+                    r->XID = s.XID;
+                    r->XDataType = s.XDataType;
+                    r->YID = s.YID;
+                    r->YDataType = s.YDataType;
+                    r->SeriesName = s.SeriesName;
+                    r->YFormat = s.YFormat;
+                    r->XFormat = s.XFormat;
+                    r->K = s.K;
+                    r->B = s.B;
+                    r->ID = int32_t(s.ID);
+                    r->XItems = StoredList(s.XItem);
+                    r->YItems = StoredList(s.YItem);
+                    seriesProblems = chart->AddSeries(std::move(r), *color);
+                } else {
+                    auto r = std::make_unique<TSeriesInfo>();
+                    r->YID = s.YID;
+                    r->YDataType = s.YDataType;
+                    r->YFormat = s.YFormat;
+                    r->SeriesName = s.SeriesName;
+                    r->K = s.K;
+                    r->B = s.B;
+                    r->ID = int32_t(s.ID);
+                    r->YItems = StoredList(s.YItem);
+                    seriesProblems = chart->AddSeries(std::move(r), *color);
+                }
+                problems << seriesProblems;
+            }
+        }
+    }
+    RxChartPage* newTab = AddRxPageTab(QStringLiteral("新建"), int(pages.size()));
+    newTab->Info = std::make_unique<TRxPageInfo>();
+    RxNameCounter = int32_t(pages.size());
+    RebuildFeedIndex();
+    if (!problems.isEmpty())
+        prompter_.ErrorReport(QStringLiteral("接收图表的配置有误，有问题的设置已跳过"),
+                              problems.join(QLatin1Char('\n')));
+}
+
+RxChartPage* RxChartPages::Page(int tabIndex) const {
+    return qobject_cast<RxChartPage*>(pageControl_->widget(tabIndex));
+}
+
+std::vector<RxChart*> RxChartPages::Charts() const {
+    std::vector<RxChart*> charts;
+    for (int i = 1; i < pageControl_->count(); ++i) {
+        RxChartPage* page = Page(i);
+        if (!page || !page->Info || page->Hidden) continue;
+        for (const auto& c : page->Info->Charts)
+            if (c->Chart) charts.push_back(c->Chart);
+    }
+    return charts;
+}
+
+void RxChartPages::HidePage(int tabIndex) {
+    RxChartPage* page = Page(tabIndex);
+    if (!page) return;
+    page->Hidden = true;
+    page->Info.reset();
+    pageControl_->setTabVisible(tabIndex, false);
+    if (n22_) {
+        for (QAction* item : n22_->actions())
+            if (!item->isSeparator() && item->data().toInt() == tabIndex - 1 &&
+                item->text() != QStringLiteral("新建"))
+                item->setVisible(false);
+    }
+    RebuildFeedIndex();
+}
+
+void RxChartPages::RebuildFeedIndex() {
+    fedCharts_ = Charts();
+    std::vector<ChartCore*> cores;
+    cores.reserve(fedCharts_.size());
+    for (RxChart* chart : fedCharts_)
+        cores.push_back(&chart->Core());
+    feeder_.Rebuild(cores);
+}
+
+void RxChartPages::FeedChartPages(const CanMessage& message) {
+    feeder_.FeedChartPages(message);
+}
+
+void RxChartPages::EndBatch() {
+    feeder_.EndBatch();
+    for (RxChart* chart : fedCharts_)
+        if (chart->Core().TakeChanged()) chart->NoteChanged();
+}
+
+void RxChartPages::cxPageControl2Change(int index) {
+    if (index < 0) return;
+    if (index != 0) {
+        RxChartPage* page = Page(index);
+        if (page && page->Info && SampleSkinColor) {
+            const QColor color = SampleSkinColor();
+            for (const auto& c : page->Info->Charts) {
+                if (!c->Chart) continue;
+                c->Chart->SetGradientEnd(color);
+                if (ToolBarColor) ToolBarColor(color);
+            }
+        }
+    }
+    if (index != pageControl_->count() - 1) LastRxPageIndex = index;
+}

@@ -1,0 +1,237 @@
+// A chart on screen (offscreen platform): the scroll display, zooming and undoing it while frames
+// arrive, the legend's check boxes, and the simulator's sine on a pseudo-terminal plotted end to
+// end.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "AdapterEngine.h"
+#include "ConfigDatabase.h"
+#include "PtyPair.h"
+#include "RtCan.h"
+#include "RxArea.h"
+#include "RxChart.h"
+#include "RxChartPage.h"
+#include "RxChartPages.h"
+#include "RxHandOver.h"
+#include "ScriptedPrompter.h"
+#include "WaitUntil.h"
+
+namespace {
+
+class ChartDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+    }
+
+    // One page with one chart of the kind given and one series on identifier 0x321, standard.
+    void Build(const QString& chartType, const QString& type, const QString& items, const QString& k) {
+        ConfigQuery q(*db);
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
+                           "VALUES ('1', '1', 'P', 1)"));
+        const qint64 page = q.LastInsertId();
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, [Top], [Left], [Width], [Height]) "
+                           "VALUES (?, ?, '0', '0', '1', '1')"),
+            {page, chartType});
+        const qint64 chart = q.LastInsertId();
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
+                           "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) VALUES (?, ?, 'S', "
+                           "'00000321', ?, ?, '标准帧', '00000321', ?, ?, '标准帧', ?, '0', '')"),
+            {chart, page, items, type, items, type, k});
+        area = std::make_unique<RxArea>(handOver, pending, prompter);
+        area->resize(800, 600);
+        area->ChartPages().PortOpen = [this] { return portOpen; };
+        area->BuildRxPages(*db, nullptr);
+        area->show();
+        area->PageControl()->setCurrentIndex(1);
+        chart_ = area->ChartPages().Charts().at(0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+    }
+
+    // One receive tick's worth of frames of the series' identifier, byte 0 holding value.
+    void Tick(int frames, uint8_t value = 1) {
+        for (int i = 0; i < frames; ++i) {
+            CanMessage m{};
+            m.MsgID = 0x321;
+            m.Data[0] = value;
+            m.Data[1] = uint8_t(value + 1);
+            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+        }
+        area->RxPackageTimerTimer();
+    }
+    QCPRange X() {
+        chart_->Refresh();
+        return chart_->xAxis->range();
+    }
+    void Mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent e(type, pos, chart_->mapToGlobal(pos), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      Qt::NoModifier);
+        QApplication::sendEvent(chart_, &e);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ConfigDatabase> db;
+    RxHandOver handOver;
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    std::unique_ptr<RxArea> area;
+    RxChart* chart_ = nullptr;
+    bool portOpen = true;
+};
+
+}  // namespace
+
+TEST_F(ChartDisplayTest, ScrollDisplayFollowsTheNewestPoints) {
+    Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
+    // Ticked while the port is open: the next fed frame applies it.
+    chart_->findChild<QCheckBox*>(chart_->objectName() + QStringLiteral("DisplayModeCheckBox"))->click();
+    Tick(50);
+    EXPECT_EQ(X().lower, 0);
+    EXPECT_EQ(X().upper, 49);
+    Tick(100);
+    EXPECT_EQ(X().lower, 49);
+    EXPECT_EQ(X().upper, 149);
+
+    // With the port closed the width applies at once (from the largest x, at least 2).
+    portOpen = false;
+    chart_->findChild<QSpinBox*>(chart_->objectName() + QStringLiteral("DisplayModeWidthEdit"))->setValue(20);
+    EXPECT_EQ(X().lower, 129);
+    EXPECT_EQ(X().upper, 149);
+    // Unticked with the port closed: automatic again.
+    chart_->findChild<QCheckBox*>(chart_->objectName() + QStringLiteral("DisplayModeCheckBox"))->click();
+    EXPECT_EQ(X().lower, 0);
+    EXPECT_EQ(X().upper, 149);
+    // "清空": nothing left, the next points start at 0.
+    chart_->BtnClearClick();
+    Tick(3);
+    EXPECT_EQ(chart_->Core().Series(0).PointCount(), 3u);
+    EXPECT_EQ(X().upper, 2);
+}
+
+TEST_F(ChartDisplayTest, ZoomSurvivesTrafficAndUndoingItScalesAgain) {
+    Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
+    Tick(100);
+    const QRect plot = chart_->axisRect()->rect();
+    ASSERT_GT(plot.width(), 100);
+    const QPoint from = plot.center() - QPoint(plot.width() / 4, plot.height() / 4);
+    const QPoint to = plot.center();
+    Mouse(QEvent::MouseButtonPress, from);
+    Mouse(QEvent::MouseMove, to, Qt::NoButton);
+    Mouse(QEvent::MouseButtonRelease, to);
+    EXPECT_EQ(chart_->Core().ZoomMark(), 1);
+    auto* check = chart_->findChild<QCheckBox*>(chart_->objectName() + QStringLiteral("DisplayModeCheckBox"));
+    EXPECT_EQ(check->property("ZoomMark").toInt(), 1);
+    const QCPRange zoomed = X();
+    EXPECT_GT(zoomed.lower, 0);
+    EXPECT_LT(zoomed.upper, 99);
+
+    Tick(100);
+    EXPECT_EQ(X(), zoomed);
+
+    // A double click undoes it; the next frames scale automatically.
+    Mouse(QEvent::MouseButtonDblClick, to);
+    EXPECT_EQ(chart_->Core().ZoomMark(), 0);
+    Tick(1);
+    EXPECT_EQ(X().lower, 0);
+    EXPECT_EQ(X().upper, 200);
+
+    // The keyboard zooms and undoes the same way.
+    chart_->setFocus();
+    QTest::keyClick(chart_, Qt::Key_Plus);
+    EXPECT_EQ(chart_->Core().ZoomMark(), 1);
+    Tick(5);
+    EXPECT_LT(X().upper, 200);
+    QTest::keyClick(chart_, Qt::Key_Home);
+    Tick(1);
+    EXPECT_EQ(chart_->Core().ZoomMark(), 0);
+    EXPECT_EQ(X().upper, 206);
+}
+
+TEST_F(ChartDisplayTest, LegendCheckBoxHidesTheSeriesWhileTheZoomIsArmed) {
+    Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
+    Tick(10);
+    chart_->Refresh();
+    QCPAbstractLegendItem* item = chart_->legend->item(0);
+    const QPoint on = item->outerRect().center();
+    Mouse(QEvent::MouseButtonPress, on);
+    Mouse(QEvent::MouseButtonRelease, on);
+    EXPECT_FALSE(chart_->Core().Series(0).visible);
+    EXPECT_FALSE(chart_->Graph(0)->visible());
+    EXPECT_EQ(chart_->Core().ZoomMark(), 0);
+    // Hidden, it still receives points.
+    Tick(5);
+    EXPECT_EQ(chart_->Core().Series(0).PointCount(), 15u);
+    Mouse(QEvent::MouseButtonPress, on);
+    Mouse(QEvent::MouseButtonRelease, on);
+    EXPECT_TRUE(chart_->Graph(0)->visible());
+}
+
+TEST_F(ChartDisplayTest, XyArrowHeadsOnTheNewestSegments) {
+    Build(QStringLiteral("X-Y"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
+    Tick(3, 5);
+    chart_->Refresh();
+    EXPECT_EQ(chart_->ArrowHeads(0), 3);
+    // The path starts at the origin.
+    ASSERT_EQ(chart_->Curve(0)->data()->size(), 4);
+    EXPECT_EQ(chart_->Curve(0)->data()->at(0)->key, 0);
+    Tick(100, 7);
+    chart_->Refresh();
+    EXPECT_EQ(chart_->ArrowHeads(0), RxChart::kArrowHeads);
+}
+
+TEST_F(ChartDisplayTest, SimulatorSineOnAPseudoTerminalIsPlottedAsDecoded) {
+    Build(QStringLiteral("Y-T"), QStringLiteral("s16"), QStringLiteral("0,1"), QStringLiteral("1"));
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    AdapterConfig config;
+    config.generators.push_back({0x321, 0, 1, GeneratorPattern::Sine});
+    AdapterEngine engine(pty.Master(), config);
+    std::thread sim([&] { engine.Run(); });
+    RT_CAN link;
+    handOver.Attach(link);
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (std::chrono::steady_clock::now() < until) {
+        area->RxPackageTimerTimer();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    engine.RequestStop();
+    sim.join();
+    link.Close();
+    area->RxPackageTimerTimer();
+
+    const TraceStore& trace = area->Trace();
+    const ChartSeries& series = area->ChartPages().Charts().at(0)->Core().Series(0);
+    ASSERT_GT(trace.Count(), 100u);
+    ASSERT_EQ(series.PointCount(), trace.Count());
+    uint64_t same = 0;
+    bool swings = false;
+    series.ytPoints.ForEach([&](uint64_t i, double y) {
+        const CanMessage m = *trace.At(i);
+        const int16_t v = int16_t(uint16_t(m.Data[0]) | uint16_t(m.Data[1]) << 8);
+        if (y == double(v)) ++same;
+        if (v > 500) swings = true;
+    });
+    EXPECT_EQ(same, series.PointCount());
+    EXPECT_TRUE(swings);
+}

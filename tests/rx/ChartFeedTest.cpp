@@ -1,0 +1,334 @@
+// The chart feeding without a display: which frames reach which series, decoding and scaling by
+// K and B, the arrows of X-Y series, "清空", and what a bad record does.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ChartCore.h"
+#include "ChartFeeder.h"
+#include "SeriesScale.h"
+
+namespace {
+
+CanMessage Frame(uint32_t id, uint8_t format, std::vector<uint8_t> bytes, uint8_t type = 0) {
+    CanMessage m{};
+    m.MsgID = id;
+    m.Format = format;
+    m.Type = type;
+    m.DataLen = uint8_t(bytes.size());
+    for (size_t i = 0; i < bytes.size() && i < 8; ++i)
+        m.Data[i] = bytes[i];
+    return m;
+}
+
+CanMessage FloatFrame(uint32_t id, float v) {
+    CanMessage m = Frame(id, 0, {});
+    std::memcpy(m.Data, &v, sizeof v);
+    return m;
+}
+
+std::unique_ptr<TSeriesInfo> YtRecord(const QString& id, const QString& format, const QString& type,
+                                      const QString& items, const QString& k, const QString& b) {
+    auto r = std::make_unique<TSeriesInfo>();
+    r->SeriesName = QStringLiteral("S");
+    r->YID = id;
+    r->YFormat = format;
+    r->YDataType = type;
+    r->YItems = StrToList(items.toStdString());
+    r->K = k;
+    r->B = b;
+    return r;
+}
+
+std::unique_ptr<TArrowSeriesInfo> XyRecord(const QString& xid, const QString& yid) {
+    auto r = std::make_unique<TArrowSeriesInfo>();
+    r->SeriesName = QStringLiteral("XY");
+    r->XID = xid;
+    r->YID = yid;
+    r->XFormat = r->YFormat = QStringLiteral("标准帧");
+    r->XDataType = r->YDataType = QStringLiteral("u8");
+    r->XItems = ByteList{0};
+    r->YItems = ByteList{1};
+    r->K = QStringLiteral("1");
+    r->B = QStringLiteral("0");
+    return r;
+}
+
+std::vector<double> Points(const ChartSeries& s) {
+    std::vector<double> v;
+    s.ytPoints.ForEach([&](uint64_t, double y) { v.push_back(y); });
+    return v;
+}
+
+std::vector<std::pair<float, float>> Arrows(const ChartSeries& s) {
+    std::vector<std::pair<float, float>> v;
+    s.xyPoints.ForEach([&](float x, float y) { v.emplace_back(x, y); });
+    return v;
+}
+
+const QString kStd = QStringLiteral("标准帧");
+const QString kExt = QStringLiteral("扩展帧");
+
+struct YtCase {
+    const char* what;
+    QString id, format, type, items, k, b;
+    CanMessage frame;
+    std::vector<double> expected;  // points after the frame
+};
+
+}  // namespace
+
+TEST(ChartFeed, YtMatchingDecodingAndScaling) {
+    const std::vector<YtCase> cases = {
+        {"standard 0x123 matches 00000123", "00000123", kStd, "u8", "0", "1", "0", Frame(0x123, 0, {9}), {9}},
+        {"the extended frame with the same identifier does not",
+         "00000123",
+         kStd,
+         "u8",
+         "0",
+         "1",
+         "0",
+         Frame(0x123, 1, {9}),
+         {}},
+        {"extended 0xABC matches 00000abc", "00000abc", kExt, "u8", "0", "1", "0", Frame(0xABC, 1, {4}), {4}},
+        {"extended 0xABC matches 00000ABC", "00000ABC", kExt, "u8", "0", "1", "0", Frame(0xABC, 1, {4}), {4}},
+        {"a standard identifier is masked to 11 bits",
+         "00000123",
+         kStd,
+         "u8",
+         "0",
+         "1",
+         "0",
+         Frame(0x1123, 0, {5}),
+         {5}},
+        {"an extended identifier is masked to 29 bits",
+         "00000123",
+         kExt,
+         "u8",
+         "0",
+         "1",
+         "0",
+         Frame(0xE0000123, 1, {6}),
+         {6}},
+        {"format 2 counts as standard", "00000123", kStd, "u8", "0", "1", "0", Frame(0x123, 2, {3}), {3}},
+        {"a short identifier text never matches", "123", kStd, "u8", "0", "1", "0", Frame(0x123, 0, {9}), {}},
+        {"remote frames never plot", "00000123", kStd, "u8", "0", "1", "0", Frame(0x123, 0, {9}, 1), {}},
+        {"u8, K 0.5: 7 gives 3", "00000001", kStd, "u8", "0", "0.5", "0", Frame(1, 0, {7}), {3}},
+        {"u8, K 0.5: 0xFF gives 127", "00000001", kStd, "u8", "0", "0.5", "0", Frame(1, 0, {0xFF}), {127}},
+        {"K -1: 7 gives -7", "00000001", kStd, "u8", "0", "-1", "0", Frame(1, 0, {7}), {-7}},
+        {"float 2.75 with K 2 gives 4",
+         "00000001",
+         kStd,
+         "float",
+         "0,1,2,3",
+         "2",
+         "0",
+         FloatFrame(1, 2.75f),
+         {4}},
+        {"K 0.57 with 100 gives 57", "00000001", kStd, "u8", "0", "0.57", "0", Frame(1, 0, {100}), {57}},
+        {"B is added after scaling", "00000001", kStd, "s8", "0", "1", "-0.5", Frame(1, 0, {0xFE}), {-2}},
+        {"a plus sign and blanks are allowed",
+         "00000001",
+         kStd,
+         "u8",
+         "0",
+         " +2 ",
+         "1e0",
+         Frame(1, 0, {3}),
+         {7}},
+        {"big-endian u16", "00000001", kStd, "u16", "1,0", "1", "0", Frame(1, 0, {0x12, 0x34}), {0x1234}},
+    };
+    for (const YtCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartCore chart(false);
+        chart.AddSeries(YtRecord(c.id, c.format, c.type, c.items, c.k, c.b));
+        ChartFeeder feeder;
+        feeder.Rebuild({&chart});
+        // The receive tick hands only data frames to the feeding.
+        if (c.frame.Type == 0) feeder.FeedChartPages(c.frame);
+        feeder.EndBatch();
+        EXPECT_EQ(Points(chart.Series(0)), c.expected);
+    }
+}
+
+TEST(ChartFeed, IdentifierAndFormatTexts) {
+    EXPECT_EQ(ChartFeeder::IdentifierText(Frame(0xABC, 1, {})), QStringLiteral("00000abc"));
+    EXPECT_EQ(ChartFeeder::IdentifierText(Frame(0xFFFFFFFF, 0, {})), QStringLiteral("000007ff"));
+    EXPECT_EQ(ChartFeeder::IdentifierText(Frame(0xFFFFFFFF, 1, {})), QStringLiteral("1fffffff"));
+    EXPECT_EQ(ChartFeeder::FormatText(Frame(1, 1, {})), kExt);
+    EXPECT_EQ(ChartFeeder::FormatText(Frame(1, 0, {})), kStd);
+}
+
+TEST(ChartFeed, ScalingInExtendedPrecisionSaturates) {
+    EXPECT_EQ(ScaleValue(100, *ParseScaleText(QStringLiteral("0.57")), 0), 57);
+    EXPECT_EQ(ScaleValue(INT64_MAX, 2, 0), INT64_MAX);
+    EXPECT_EQ(ScaleValue(INT64_MIN, 2, 0), INT64_MIN);
+    EXPECT_EQ(ScaleValue(-7, 0.5L, 0), -3);
+    for (const char* bad : {"abc", "", " ", "0x10", "inf", "nan", "1,5", "--1", "+-1", "1e"})
+        EXPECT_FALSE(ParseScaleText(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(ChartFeed, XySameIdentifierGivesOneArrowPerFrame) {
+    ChartCore chart(true);
+    chart.AddSeries(XyRecord(QStringLiteral("00000010"), QStringLiteral("00000010")));
+    ChartFeeder feeder;
+    feeder.Rebuild({&chart});
+    feeder.FeedChartPages(Frame(0x10, 0, {3, 4}));
+    feeder.FeedChartPages(Frame(0x10, 0, {5, 6}));
+    const auto arrows = Arrows(chart.Series(0));
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_EQ(arrows[0], std::make_pair(3.0f, 4.0f));
+    EXPECT_EQ(arrows[1], std::make_pair(5.0f, 6.0f));
+    const TArrowSeriesInfo& r = *chart.Series(0).arrow;
+    EXPECT_EQ(r.PrevX, 5);
+    EXPECT_EQ(r.PrevY, 6);
+    EXPECT_FALSE(r.XReady);
+    EXPECT_FALSE(r.YReady);
+}
+
+TEST(ChartFeed, XyXXYUsesTheSecondXAndClearStartsAtOrigin) {
+    ChartCore chart(true);
+    chart.AddSeries(XyRecord(QStringLiteral("00000001"), QStringLiteral("00000002")));
+    ChartFeeder feeder;
+    feeder.Rebuild({&chart});
+    feeder.FeedChartPages(Frame(1, 0, {10}));
+    feeder.FeedChartPages(Frame(1, 0, {20}));
+    EXPECT_TRUE(Arrows(chart.Series(0)).empty());
+    feeder.FeedChartPages(Frame(2, 0, {0, 30}));
+    ASSERT_EQ(Arrows(chart.Series(0)).size(), 1u);
+    EXPECT_EQ(Arrows(chart.Series(0))[0], std::make_pair(20.0f, 30.0f));
+    EXPECT_EQ(chart.Series(0).LargestX(), 20);
+
+    // A pending X, then "清空": nothing half-made survives and the next arrow starts at (0, 0).
+    feeder.FeedChartPages(Frame(1, 0, {40}));
+    chart.Clear();
+    EXPECT_TRUE(Arrows(chart.Series(0)).empty());
+    const TArrowSeriesInfo& r = *chart.Series(0).arrow;
+    EXPECT_EQ(r.PrevX, 0);
+    EXPECT_EQ(r.PrevY, 0);
+    EXPECT_FALSE(r.XReady);
+    feeder.FeedChartPages(Frame(2, 0, {0, 7}));
+    EXPECT_TRUE(Arrows(chart.Series(0)).empty());
+    feeder.FeedChartPages(Frame(1, 0, {8}));
+    ASSERT_EQ(Arrows(chart.Series(0)).size(), 1u);
+    EXPECT_EQ(Arrows(chart.Series(0))[0], std::make_pair(8.0f, 7.0f));
+    EXPECT_EQ(chart.Series(0).xyPoints.XRange().min, 0.0f);  // the path starts at the origin
+}
+
+TEST(ChartFeed, HiddenSeriesStillReceivesAndEveryMatchingSeriesOfEveryChartDoes) {
+    ChartCore a(false), b(false);
+    a.AddSeries(YtRecord(QStringLiteral("00000005"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
+                         QStringLiteral("1"), QStringLiteral("0")));
+    a.AddSeries(YtRecord(QStringLiteral("00000006"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
+                         QStringLiteral("1"), QStringLiteral("0")));
+    b.AddSeries(YtRecord(QStringLiteral("00000005"), kStd, QStringLiteral("u8"), QStringLiteral("1"),
+                         QStringLiteral("1"), QStringLiteral("0")));
+    a.Series(0).visible = false;
+    ChartFeeder feeder;
+    feeder.Rebuild({&a, &b});
+    feeder.FeedChartPages(Frame(5, 0, {1, 2}));
+    EXPECT_EQ(Points(a.Series(0)), std::vector<double>{1});
+    EXPECT_TRUE(Points(a.Series(1)).empty());
+    EXPECT_EQ(Points(b.Series(0)), std::vector<double>{2});
+}
+
+TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
+    ChartCore chart(false);
+    chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
+                             QStringLiteral("abc"), QStringLiteral("0")));
+    auto noList = YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u8"), QString(),
+                           QStringLiteral("1"), QStringLiteral("0"));
+    noList->YItems.reset();
+    chart.AddSeries(std::move(noList));
+    chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("int"), QStringLiteral("0"),
+                             QStringLiteral("1"), QStringLiteral("0")));
+    // An odd list is fed (the codec reads 0 where the list does not reach) but still reported.
+    chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u16"), QStringLiteral("0,9"),
+                             QStringLiteral("1"), QStringLiteral("0")));
+    EXPECT_EQ(chart.Compile(0).size(), 1);
+    EXPECT_EQ(chart.Compile(1).size(), 1);
+    EXPECT_EQ(chart.Compile(2).size(), 1);
+    EXPECT_EQ(chart.Compile(3).size(), 1);
+    ChartFeeder feeder;
+    feeder.Rebuild({&chart});
+    for (int i = 0; i < 3; ++i)
+        feeder.FeedChartPages(Frame(1, 0, {5, 1}));
+    EXPECT_TRUE(Points(chart.Series(0)).empty());
+    EXPECT_TRUE(Points(chart.Series(1)).empty());
+    EXPECT_TRUE(Points(chart.Series(2)).empty());
+    EXPECT_EQ(Points(chart.Series(3)), (std::vector<double>{5, 5, 5}));
+
+    // Edited: fed again once the index is rebuilt.
+    chart.Series(0).yt->K = QStringLiteral("2");
+    EXPECT_TRUE(chart.Compile(0).isEmpty());
+    feeder.Rebuild({&chart});
+    feeder.FeedChartPages(Frame(1, 0, {5}));
+    EXPECT_EQ(Points(chart.Series(0)), std::vector<double>{10});
+}
+
+TEST(ChartFeed, ScrollDisplayPerBatchMatchesFrameByFrame) {
+    // Two series of one chart that grow at different rates; the scroll display follows the
+    // frame that moved it, also when a later frame of the same batch touched only the short one.
+    ChartCore chart(false);
+    chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
+                             QStringLiteral("1"), QStringLiteral("0")));
+    chart.AddSeries(YtRecord(QStringLiteral("00000002"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
+                             QStringLiteral("1"), QStringLiteral("0")));
+    chart.DisplayWidthChanged(10, true);
+    chart.ScrollCheckClicked(true, true);
+    ChartFeeder feeder;
+    feeder.Rebuild({&chart});
+    for (int i = 0; i < 30; ++i)
+        feeder.FeedChartPages(Frame(1, 0, {1}));
+    feeder.FeedChartPages(Frame(2, 0, {1}));
+    feeder.EndBatch();
+    EXPECT_FALSE(chart.AxisRequest().bottomAuto);
+    EXPECT_EQ(chart.AxisRequest().bottomMin, 19);
+    EXPECT_EQ(chart.AxisRequest().bottomMax, 29);
+
+    // A negative width: a frame that misses the chart (largest x 0) sets 0..10 when it is last.
+    chart.DisplayWidthChanged(-10, true);
+    feeder.FeedChartPages(Frame(1, 0, {1}));
+    feeder.FeedChartPages(Frame(7, 0, {1}));
+    feeder.EndBatch();
+    EXPECT_EQ(chart.AxisRequest().bottomMin, 0);
+    EXPECT_EQ(chart.AxisRequest().bottomMax, 10);
+}
+
+TEST(ChartFeed, StoragePointsAndRangesAcrossChunks) {
+    YtStore store;
+    const uint64_t n = 3 * YtStore::kChunk + 123;
+    for (uint64_t i = 0; i < n; ++i)
+        store.Append(double(int64_t(i % 1000) - 500));
+    store.Append(5e12);  // beyond 32 bits: the last chunk turns to doubles
+    ASSERT_EQ(store.Size(), n + 1);
+    EXPECT_EQ(store.At(n), 5e12);
+    EXPECT_EQ(store.At(1234), double(234 - 500));
+    for (auto [a, b] : std::vector<std::pair<uint64_t, uint64_t>>{{0, 1},
+                                                                  {0, 1000},
+                                                                  {10, 300},
+                                                                  {255, 257},
+                                                                  {1000, YtStore::kChunk + 700},
+                                                                  {0, n},
+                                                                  {n - 5, n + 1}}) {
+        ValueRange expected;
+        for (uint64_t i = a; i < b; ++i)
+            expected.Add(store.At(i));
+        const ValueRange got = store.Range(a, b);
+        EXPECT_EQ(got.min, expected.min) << a << ".." << b;
+        EXPECT_EQ(got.max, expected.max) << a << ".." << b;
+    }
+    std::vector<double> read(300);
+    ASSERT_EQ(store.Read(YtStore::kChunk - 100, read.data(), 300), 300u);
+    EXPECT_EQ(read[100], store.At(YtStore::kChunk));
+    uint64_t seen = 0;
+    store.ForEach([&](uint64_t i, double v) {
+        if (i == seen && v == store.At(i)) ++seen;
+    });
+    EXPECT_EQ(seen, n + 1);
+    // Whole numbers within 32 bits take four bytes each, plus the summaries.
+    EXPECT_LT(double(store.MemoryBytes()) / double(store.Size()), 8.0);
+}
