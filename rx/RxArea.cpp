@@ -4,7 +4,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ChartExport.h"
 #include "Prompter.h"
+#include "ReportFailure.h"
+#include "RxChart.h"
 #include "RxChartPages.h"
 #include "RxDrainer.h"
 #include "TraceHeader.h"
@@ -22,6 +25,7 @@ struct RxArea::Impl {
     TraceHeader* header = nullptr;
     TraceView* view = nullptr;
     RxChartPages* chartPages = nullptr;
+    ChartExport chartExport{prompter};
     bool errorShowing = false;  // our "发生错误！" box is on screen
     bool errorPending = false;  // a failure waits for another box to close before it is shown
     uint64_t lastDropped = 0;
@@ -54,6 +58,15 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     impl_->chartPages = new RxChartPages(impl_->pageControl, impl_->prompter, this);
     RxChartPages* pages = impl_->chartPages;
     impl_->drainer.SetFeed([pages](const CanMessage& m) { pages->FeedChartPages(m); });
+    // A file that cannot be written ends the export with the standard error report.
+    connect(pages, &RxChartPages::SaveDataRequested, this, [this](RxChart* chart) {
+        ReportFailure(impl_->prompter, QStringLiteral("保存曲线数据失败"),
+                      [&] { impl_->chartExport.SaveChartData(*chart); });
+    });
+    connect(pages, &RxChartPages::SavePicRequested, this, [this](RxChart* chart) {
+        ReportFailure(impl_->prompter, QStringLiteral("保存图片失败"),
+                      [&] { impl_->chartExport.SaveChartPicture(*chart); });
+    });
 
     connect(impl_->view, &TraceView::StyleChanged, this, &RxArea::FitHeader);
     connect(impl_->view, &TraceView::HorizontalOffsetChanged, impl_->header, &QHeaderView::setOffset);
