@@ -1,8 +1,10 @@
 // R6: send timing under load. A timed send over rows with delays runs from a real 1 ms
 // PreciseTimer with the catch-up rule; every package is timed as it arrives on the far side of
 // a pseudo-terminal, while a second thread floods the receive path (the link's reader thread
-// parses, the hand-over queue is drained every millisecond). Prints the spacing error of each
-// frame against the gap the delay and interval rules give it.
+// parses, the hand-over queue is drained every millisecond). Prints, for each frame, its signed
+// lateness on the line against the tick it was due on (the schedule counted from the start of
+// the timed send by the delay and interval rules; negative would be early), and the spacing
+// error against the gap the rules give it.
 //
 //   bench_tx_timing [frames=10000] [queued|blocking]
 //
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
     SendControl& sc = engine.RegisterBasicSendControl(nullptr, &box, &sendTimer, &grid);
     QObject::connect(&sendTimer, &QTimer::timeout, [&] { engine.AutoSendTimerDefaultTimer(sc); });
     engine.cxCheckBoxAutoSendDefaultClick(sc);
+    // Tick k of the timed send is due k ms after this moment.
+    const std::chrono::steady_clock::time_point start = sc.LastTick;
 
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
@@ -124,32 +128,50 @@ int main(int argc, char** argv) {
 
     const std::vector<PackageClock::Arrival> arrivals = line.Take();
     std::vector<double> errors;
+    std::vector<double> lateness;
+    using Ms = std::chrono::duration<double, std::milli>;
+    // Row 0 (delay d) goes out on tick d + 1; every later frame its intended gap after the one
+    // before it.
+    double dueMs = kDelays[0] + 1;
+    if (!arrivals.empty() && arrivals[0].id == 0)
+        lateness.push_back(Ms(arrivals[0].at - start).count() - dueMs);
     for (size_t i = 1; i < arrivals.size() && errors.size() < frames; ++i) {
         const int prev = int(arrivals[i - 1].id), row = int(arrivals[i].id);
-        const double gap =
-            std::chrono::duration<double, std::milli>(arrivals[i].at - arrivals[i - 1].at).count();
+        const double gap = Ms(arrivals[i].at - arrivals[i - 1].at).count();
         errors.push_back(std::abs(gap - IntendedGapMs(prev, row)));
+        dueMs += IntendedGapMs(prev, row);
+        lateness.push_back(Ms(arrivals[i].at - start).count() - dueMs);
     }
     if (errors.empty()) {
         std::fprintf(stderr, "no frames arrived\n");
         return 1;
     }
-    std::sort(errors.begin(), errors.end());
-    auto at = [&](double q) {
-        return errors[std::min(errors.size() - 1, size_t(q * double(errors.size())))];
+    auto quantiles = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<double> spacing = quantiles(errors);
+    const std::vector<double> late = quantiles(lateness);
+    auto at = [](const std::vector<double>& v, double q) {
+        return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
     };
     double sum = 0;
-    for (double e : errors)
+    for (double e : spacing)
         sum += e;
     std::printf("sends                  %s\n", blocking ? "blocking" : "queued");
-    std::printf("frames measured        %zu\n", errors.size());
+    std::printf("frames measured        %zu\n", spacing.size());
     std::printf("received under load    %llu frames drained (%llu flooded)\n", (unsigned long long)drained,
                 (unsigned long long)flooded.load());
-    std::printf("spacing error median   %.3f ms\n", at(0.5));
-    std::printf("spacing error p99      %.3f ms\n", at(0.99));
-    std::printf("spacing error max      %.3f ms\n", errors.back());
-    std::printf("spacing error mean     %.3f ms\n", sum / double(errors.size()));
-    std::printf("target                 median < 1 ms, p99 < 5 ms: %s\n",
-                at(0.5) < 1.0 && at(0.99) < 5.0 ? "met" : "NOT met");
+    std::printf("lateness min           %.3f ms\n", late.front());
+    std::printf("lateness median        %.3f ms\n", at(late, 0.5));
+    std::printf("lateness p99           %.3f ms\n", at(late, 0.99));
+    std::printf("lateness max           %.3f ms\n", late.back());
+    std::printf("spacing error median   %.3f ms\n", at(spacing, 0.5));
+    std::printf("spacing error p99      %.3f ms\n", at(spacing, 0.99));
+    std::printf("spacing error max      %.3f ms\n", spacing.back());
+    std::printf("spacing error mean     %.3f ms\n", sum / double(spacing.size()));
+    const bool met = late.front() >= 0.0 && at(late, 0.5) <= 0.1 && at(late, 0.99) < 2.0;
+    std::printf("target                 never early, median lateness <= 0.1 ms, p99 < 2 ms: %s\n",
+                met ? "met" : "NOT met");
     return 0;
 }

@@ -351,22 +351,34 @@ TEST(SendEngineTiming, LateTimersCatchUpOnTheScheduleWithoutSendingEarly) {
     EXPECT_EQ(rig.grid.DelayLeft(2), 43);
 }
 
-TEST(SendEngineTiming, TimeInABlockedWriteIsForgiven) {
-    EngineRig rig({{"1", "1", "0"}, {"1", "2", "1"}});
-    FakeClock clock;
-    rig.engine.SetClock(clock.Fn());
-    rig.Click();
-    rig.sender.onSend = [&](const CanMessage&) { clock.Advance(40ms); };  // the write blocks 40 ms
-    clock.Advance(1ms);
-    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
-    ASSERT_EQ(rig.sender.frames.size(), 1u);
-    rig.sender.onSend = nullptr;
-    // The 40 ms are not owed: row 2's delay of one tick still comes after the write.
-    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
-    EXPECT_EQ(rig.sender.frames.size(), 1u);
-    clock.Advance(1ms);
-    rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
-    EXPECT_EQ(rig.sender.frames.size(), 2u);
+TEST(SendEngineTiming, OnlyTimeInAWriteThatWaitsForTheLineIsForgiven) {
+    struct Case {
+        const char* name;
+        bool waitsForLine;
+        size_t framesRightAfter;  // row 2 (delay 1) right after the 40 ms send returned
+    };
+    const Case cases[] = {
+        {"a blocking write: its 40 ms are not owed, row 2 waits its tick", true, 1},
+        {"a queued send held 40 ms by the machine: the schedule is kept, row 2 is owed", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig({{"1", "1", "0"}, {"1", "2", "1"}});
+        FakeClock clock;
+        rig.engine.SetClock(clock.Fn());
+        rig.sender.waitsForLine = c.waitsForLine;
+        rig.Click();
+        rig.sender.onSend = [&](const CanMessage&) { clock.Advance(40ms); };
+        clock.Advance(1ms);
+        rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+        ASSERT_EQ(rig.sender.frames.size(), 1u);
+        rig.sender.onSend = nullptr;
+        rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+        EXPECT_EQ(rig.sender.frames.size(), c.framesRightAfter);
+        clock.Advance(1ms);
+        rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
+        EXPECT_EQ(rig.sender.frames.size(), 2u);
+    }
 }
 
 TEST(SendEngineTiming, CatchUpStopsAtTheEndOfAPass) {

@@ -19,7 +19,9 @@ public:
         if (onSend) onSend(message);
         return 1;
     }
+    bool WaitsForLine() const override { return waitsForLine; }
     std::vector<CanMessage> frames;
+    bool waitsForLine = false;  // a blocking link
     std::function<void(const CanMessage&)> onSend;
 };
 

@@ -11,6 +11,7 @@ class LinkSender : public CanSender {
 public:
     explicit LinkSender(RT_CAN& link) : link_(link) {}
     int SendMessage(const CanMessage& message) override;
+    bool WaitsForLine() const override;
 
 private:
     RT_CAN& link_;

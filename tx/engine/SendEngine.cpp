@@ -262,7 +262,11 @@ RowSendOutcome SendEngine::SendRow(SendControl& sc, int row) {
     }
     // Counted before the send, whether or not the link manages to write it.
     if (frame.message.Type == 1) ++pendingRemoteCount_;
-    Forgiving(sc, [&] { return sender_.SendMessage(frame.message); });
+    if (sender_.WaitsForLine()) {
+        Forgiving(sc, [&] { return sender_.SendMessage(frame.message); });
+    } else {
+        sender_.SendMessage(frame.message);
+    }
     return RowSendOutcome::Sent;
 }
 

@@ -91,8 +91,8 @@ public:
 private:
     void Watch(SendControl& sc);
     void Unwatch(const SendControl& sc);
-    // Runs a call that may block (a box, a write) and forgives its time to the tick's schedule
-    // when it took a whole tick or more.
+    // Runs a call that may block (a box, a write that waits for the line) and forgives its time
+    // to the tick's schedule when it took a whole tick or more.
     template <class Call>
     auto Forgiving(SendControl& sc, Call&& call);
     void StartTimer(SendControl& sc);
