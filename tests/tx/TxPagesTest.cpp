@@ -222,6 +222,24 @@ TEST_F(TxPagesTest, ANewRowTakesThePagesIdentifierAndIsStoredAsAnExtendedEightBy
     EXPECT_EQ(Grid(1)->CellText(0, 0).toLongLong(), stored[0].ID);
 }
 
+TEST_F(TxPagesTest, APageWithoutFieldsStoresItsRowsWithoutDataColumnsAndSendsNoData) {
+    const auto ids = WritePages({{"Bare", "5", {}}});
+    Build(recorder);
+    EXPECT_EQ(Grid(1)->columnCount(), 6);
+    AddRow(1, {});
+    const auto stored = Stored(ids[0]);
+    ASSERT_EQ(stored.size(), 1u);
+    for (const QVariant& d : stored[0].Data)
+        EXPECT_TRUE(d.isNull());
+    area->SetPortOpen(true);
+    SendControl& sc = *area->Engine().SendControls[1];
+    area->cxButtonSendDefaultClick(sc);
+    area->Engine().OnTimerSendMessage(sc);
+    ASSERT_EQ(recorder.frames.size(), 1u);
+    EXPECT_TRUE(SameRecord(recorder.frames[0], MakeFrame(0x5, 1, 0, 0, {})));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 // The packing examples, sent by the "发送" button through the real link on a pseudo-terminal.
 TEST_F(TxPagesTest, RowsAreSentWithTheirFieldsPackedOnTheWire) {
     struct Case {
