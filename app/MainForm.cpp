@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -178,10 +179,13 @@ void TMainForm::FormCreate() {
         return (box ? box : static_cast<QWidget*>(this))->palette().color(QPalette::Window);
     };
     pages.ToolBarColor = [this](const QColor& color) {
+        // A tool bar given a gradient keeps its own frame drawing unless its border is set, and
+        // that paints the bar black; the gradient ends in the Window colour of the look now drawn
+        // (a stop takes a colour, not a palette role).
         toolBar_->setStyleSheet(
-            QStringLiteral("QToolBar#RzToolbar1 { background: qlineargradient(x1:0, y1:0, "
-                           "x2:0, y2:1, stop:0 %1, stop:1 palette(window)); }")
-                .arg(color.name()));
+            QStringLiteral("QToolBar#RzToolbar1 { border: none; background: qlineargradient(x1:0, y1:0, "
+                           "x2:0, y2:1, stop:0 %1, stop:1 %2); }")
+                .arg(color.name(), QApplication::palette().color(QPalette::Window).name()));
     };
     // The open command is available exactly while the port is closed.
     pages.PortOpen = [this] { return !menuOpenPort_->isEnabled(); };

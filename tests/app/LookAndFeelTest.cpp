@@ -8,12 +8,15 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
 
 #include "AppFixture.h"
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
 #include "LookAndFeelController.h"
 #include "LookStyles.h"
+#include "RxArea.h"
 
 namespace {
 
@@ -276,6 +279,39 @@ TEST_F(LookAndFeelTest, AFailedStoreIsReportedAndTheWindowKeepsTheStoredLook) {
     EXPECT_EQ(Ticked(*form, "MenuSkinKind"), QStringList{"MenuKindUseSkins"});
     EXPECT_TRUE(Action(*form, "MenuSkinsItem")->isEnabled());
     EXPECT_EQ(WindowColour(), before);
+}
+
+TEST_F(LookAndFeelTest, OverAChartPageTheToolBarShadesIntoTheWindowColourOfTheLookNowDrawn) {
+    Prepare([](ConfigQuery& q) {
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
+                           "VALUES ('1', '1', 'P', 1)"));
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, [Top], [Left], [Width], [Height]) "
+                           "VALUES (?, 'Y-T', '0', '0', '1', '1')"),
+            {qint64(q.LastInsertId())});
+        WriteLookAndFeel(q, {0, false, "MoneyTwins", true});
+    });
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->show();
+    form->Rx().PageControl()->setCurrentIndex(1);
+    QToolBar* bar = Find<QToolBar>(form.get(), "RzToolbar1");
+    auto barBottom = [bar] {
+        QCoreApplication::processEvents();
+        const QImage image = bar->grab().toImage();
+        return image.pixelColor(image.width() - 2, image.height() - 1);
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+               std::abs(a.blue() - b.blue()) < 24;
+    };
+    EXPECT_TRUE(near(barBottom(), WindowColour())) << barBottom().name().toStdString();
+
+    // A new look reaches the chart page on show at once.
+    Action(*form, "MenuSkinPumpkin")->trigger();
+    EXPECT_EQ(WindowColour(), lookstyles::SkinPalette(QStringLiteral("Pumpkin")).color(QPalette::Window));
+    EXPECT_TRUE(near(barBottom(), WindowColour())) << barBottom().name().toStdString();
 }
 
 TEST_F(LookAndFeelTest, AboutShowsTheVersionReleaseMonthCreditsAndContact) {
