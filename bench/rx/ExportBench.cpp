@@ -1,12 +1,15 @@
 // Chart export: a 10 M-point series written as text from its storage, timed, with the growth of
 // the process's peak resident memory while it is written (the export streams, so it should not
 // grow with the series).
-//   bench_rx_export [folder, default: the current folder] [millions of points, default 10]
+//   bench_rx_export [folder, default: a temporary folder under $XDG_CACHE_HOME or ~/.cache, not
+//                    /tmp, which is often memory] [millions of points, default 10]
 
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +53,10 @@ void Run(const char* name, const ChartSeries& series, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDir().mkpath(cache);
+    QTemporaryDir scratch(cache + QStringLiteral("/varnel-bench-XXXXXX"));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const uint64_t points = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10) * 1'000'000;
 
     ChartSeries whole;  // whole numbers: the storage's 32-bit form
