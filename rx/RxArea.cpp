@@ -88,7 +88,7 @@ RxArea::~RxArea() {
 void RxArea::FitHeader() {
     // The text starts after the view's frame and the text margin; the header starts at the edge.
     const TraceView* view = impl_->view;
-    impl_->header->FitTo(view->CourierNew() && view->CharWidth() == 7, view->CharWidth(),
+    impl_->header->FitTo(view->CourierNew() && view->CharAdvance() == 7.0, view->CharAdvance(),
                          view->frameWidth() + view->TextMargin());
 }
 

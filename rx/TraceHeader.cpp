@@ -34,18 +34,27 @@ TraceHeader::TraceHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
     FitTo(true, 7, 4);
 }
 
-void TraceHeader::FitTo(bool courierNew, int charWidth, int margin) {
-    int widths[kSections];
+void TraceHeader::FitTo(bool courierNew, qreal charAdvance, int margin) {
     if (courierNew) {
         const int classic[kSections] = {74, 35, 35, 35, 35, 35, 35, 35, 35, 35, 50, 60};
-        std::copy(std::begin(classic), std::end(classic), widths);
-    } else {
-        widths[0] = margin + kIdChars * charWidth;
-        for (int i = 1; i <= 9; ++i)
-            widths[i] = kByteChars * charWidth;
-        widths[10] = kFormatChars * charWidth;
-        widths[11] = kTypeChars * charWidth + margin;
+        for (int i = 0; i < kSections; ++i)
+            resizeSection(i, classic[i]);
+        return;
     }
-    for (int i = 0; i < kSections; ++i)
-        resizeSection(i, widths[i]);
+    // Characters of the line before each section's column, and after the last one.
+    int chars[kSections + 1];
+    chars[0] = 0;
+    chars[1] = kIdChars;
+    for (int i = 2; i <= 10; ++i)
+        chars[i] = chars[i - 1] + kByteChars;
+    chars[11] = chars[10] + kFormatChars;
+    chars[12] = chars[11] + kTypeChars;
+    auto edge = [&](int i) { return qRound(margin + chars[i] * charAdvance); };
+    // The first section also covers the margin before the text, the last the margin after it.
+    int left = 0;
+    for (int i = 0; i < kSections; ++i) {
+        const int right = i + 1 < kSections ? edge(i + 1) : edge(kSections) + margin;
+        resizeSection(i, right - left);
+        left = right;
+    }
 }

@@ -11,10 +11,12 @@ class TraceHeader : public QHeaderView {
 public:
     explicit TraceHeader(QWidget* parent = nullptr);
 
-    // Lays the sections over the text columns. With "Courier New" the classic widths are used
-    // (ID 74, bytes and Len 35, Fmt 50, Typ 60); any other font gets widths from its character
-    // width, so the sections stay over their columns. margin is the text's left margin.
-    void FitTo(bool courierNew, int charWidth, int margin);
+    // Lays the sections over the text columns. With "Courier New" at 7 pixels a character the
+    // classic widths are used (ID 74, bytes and Len 35, Fmt 50, Typ 60); any other font puts each
+    // section's left edge at round(margin + characters before its column × advance), so the
+    // sections stay over their columns whatever the font's fractional advance. margin is where
+    // the text starts, counted from the header's left edge.
+    void FitTo(bool courierNew, qreal charAdvance, int margin);
 
     static constexpr int kHeight = 17;
 

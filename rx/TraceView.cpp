@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QtMath>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -49,17 +52,13 @@ QString TraceView::UnreadableText() {
 TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store) {
     setObjectName(QStringLiteral("RxTextDisplay"));
     if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
-        textFont_ = QFont(QStringLiteral("Courier New"));
+        QFont courier(QStringLiteral("Courier New"));
         // The size at which the classic header widths (7 pixels a character) fit.
-        textFont_.setPixelSize(11);
-        courierNew_ = true;
+        courier.setPixelSize(11);
+        ApplyTextFont(courier);
     } else {
-        textFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        ApplyTextFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     }
-    QFontMetrics fm(textFont_);
-    charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
-    rowHeight_ = std::max(1, fm.lineSpacing());
-    viewport()->setFont(textFont_);
     viewport()->setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -69,6 +68,25 @@ TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScroll
     refreshTimer_.setInterval(kRepaintIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &TraceView::Refresh);
     SyncScrollBars();
+}
+
+void TraceView::ApplyTextFont(const QFont& font) {
+    textFont_ = font;
+    courierNew_ = QFontInfo(font).family() == QStringLiteral("Courier New");
+    // Glyphs are placed at the font's fractional advance: a rounded width would let the header
+    // drift off its columns by a fraction of a pixel per character.
+    const QFontMetricsF fm(textFont_);
+    charAdvance_ = std::max<qreal>(1.0, fm.horizontalAdvance(QLatin1Char('0')));
+    rowHeight_ = std::max(1, qCeil(fm.lineSpacing()));
+    viewport()->setFont(textFont_);
+}
+
+void TraceView::SetTextFont(const QFont& font) {
+    ApplyTextFont(font);
+    topRow_ = followEnd_ ? MaxTop() : std::min(topRow_, MaxTop());
+    SyncScrollBars();
+    viewport()->update();
+    emit StyleChanged();
 }
 
 void TraceView::NoteChanged() {
@@ -136,10 +154,10 @@ void TraceView::SyncScrollBars() {
         vbar->setValue(static_cast<int>(static_cast<unsigned __int128>(topRow_) * scaledRange_ / maxTop));
     }
     QScrollBar* hbar = horizontalScrollBar();
-    const int lineWidth = 2 * kMargin + LineChars() * charWidth_;
+    const int lineWidth = qCeil(2 * kMargin + LineChars() * charAdvance_);
     hbar->setRange(0, std::max(0, lineWidth - viewport()->width()));
     hbar->setPageStep(viewport()->width());
-    hbar->setSingleStep(charWidth_);
+    hbar->setSingleStep(qCeil(charAdvance_));
     syncing_ = false;
 }
 

@@ -65,8 +65,11 @@ public:
     uint64_t CopyLimit() const { return copyLimit_; }
 
     const QFont& TextFont() const { return textFont_; }
+    // Shows the lines in another font (the header bar fits itself again through StyleChanged).
+    void SetTextFont(const QFont& font);
     bool CourierNew() const { return courierNew_; }
-    int CharWidth() const { return charWidth_; }
+    // The advance of one character of the text font, in (fractional) pixels.
+    qreal CharAdvance() const { return charAdvance_; }
     int TextMargin() const { return kMargin; }
     int RowHeight() const { return rowHeight_; }
     // Positions of the scaled scroll bar, used once the rows beyond the screen outnumber them
@@ -97,6 +100,7 @@ protected:
 private:
     static constexpr int kMargin = 4;
 
+    void ApplyTextFont(const QFont& font);
     uint64_t MaxTop() const;
     void SyncScrollBars();
     uint64_t RowAt(int y) const;
@@ -105,7 +109,7 @@ private:
     const TraceStore& store_;
     QFont textFont_;
     bool courierNew_ = false;
-    int charWidth_ = 8;
+    qreal charAdvance_ = 8;
     int rowHeight_ = 16;
 
     QTimer refreshTimer_;

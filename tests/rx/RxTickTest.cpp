@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
@@ -82,17 +84,45 @@ TEST_F(RxTick, LayoutAndNames) {
                                    "Typ"}));
     for (int i = 0; i < header->count(); ++i)
         EXPECT_EQ(header->sectionResizeMode(i), QHeaderView::Fixed);
-    if (view->CourierNew() && view->CharWidth() == 7) {
+    if (view->CourierNew() && view->CharAdvance() == 7.0) {
         const int classic[] = {74, 35, 35, 35, 35, 35, 35, 35, 35, 35, 50, 60};
         for (int i = 0; i < 12; ++i)
             EXPECT_EQ(header->sectionSize(i), classic[i]);
-    } else {
-        // Each section starts over the first character of its column (text margin + columns).
-        const int columns[] = {0, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 64};
+    }
+}
+
+// Each section's left edge sits over the first character of its column as the line is really
+// laid out, whatever the font's fractional advance: a width rounded to whole pixels per character
+// drifts by the fraction times the characters (about 19 pixels by "Typ" at 7.19 pixels a
+// character).
+TEST_F(RxTick, HeaderSectionsStayOverTheirColumnsInEveryFont) {
+    auto* header = area.findChild<TraceHeader*>("RxHeader");
+    TraceView* view = area.View();
+    ASSERT_NE(header, nullptr);
+    Receive(handOver, {MakeFrame(0x18FF50E5, 1, 0, 8, {1, 2, 3, 4, 5, 6, 7, 8})});
+    area.RxPackageTimerTimer();
+    view->Refresh();
+    const QString line = view->RowText(0);
+    // The first character of each column after "ID": " 0x.." fields, then " Extended", " Data".
+    const int columns[] = {0, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 64};
+
+    std::vector<QFont> fonts{view->TextFont()};
+    for (const char* family :
+         {"Noto Sans Mono", "DejaVu Sans Mono", "Noto Sans Mono CJK SC", "Courier New"}) {
+        QFont font{QString::fromLatin1(family)};
+        font.setPixelSize(QString::fromLatin1(family) == "Courier New" ? 11 : 12);
+        // A family that is missing falls back to some other font: only monospaced ones count.
+        if (QFontInfo(font).fixedPitch()) fonts.push_back(font);
+    }
+    for (const QFont& font : fonts) {
+        view->SetTextFont(font);
+        const QFontMetricsF fm(view->TextFont());
+        const qreal textLeft = view->frameWidth() + view->TextMargin();
         for (int i = 1; i < 12; ++i) {
-            EXPECT_EQ(header->sectionPosition(i),
-                      view->frameWidth() + view->TextMargin() + columns[i] * view->CharWidth())
-                << i;
+            const qreal x = textLeft + fm.horizontalAdvance(line.left(columns[i]));
+            EXPECT_LE(std::abs(header->sectionPosition(i) - x), 1.0)
+                << QFontInfo(font).family().toStdString() << " " << font.pixelSize() << "px, section " << i
+                << " at " << header->sectionPosition(i) << ", column at " << x;
         }
     }
 }

@@ -222,11 +222,11 @@ TEST_F(TraceViewing, TheLongestLineScrollsFullyIntoView) {
     const QString longest = view->RowText(0);
     EXPECT_EQ(longest.size(), 76);
     EXPECT_EQ(TraceView::LineChars(), 76);
-    ASSERT_LT(view->viewport()->width(), longest.size() * view->CharWidth());
+    ASSERT_LT(view->viewport()->width(), longest.size() * view->CharAdvance());
     QScrollBar* bar = view->horizontalScrollBar();
     bar->setValue(bar->maximum());
     // Scrolled fully right, the end of the line is on screen.
-    EXPECT_LE(view->TextMargin() + longest.size() * view->CharWidth() - bar->value(),
+    EXPECT_LE(view->TextMargin() + longest.size() * view->CharAdvance() - bar->value(),
               view->viewport()->width());
 }
 
