@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <algorithm>
 
 #include "ConfigStore.h"
 #include "Prompter.h"
@@ -42,7 +44,6 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     // Device paths are longer than the box: the list opens as wide as its longest entry, and the
     // whole text is on the tool tip.
     portList_->view()->setTextElideMode(Qt::ElideNone);
-    portList_->view()->setMinimumWidth(260);
     connect(portList_, &QComboBox::currentTextChanged, portList_,
             [this](const QString& text) { portList_->setToolTip(text); });
     refreshButton_ = new QPushButton(QStringLiteral("刷新"), this);
@@ -118,13 +119,26 @@ void TCommSettingDlg::SelectStoredPort() {
         match = portList_->count() - 1;
     }
     portList_->setCurrentIndex(match);
+    FitListWidth();
+}
+
+void TCommSettingDlg::FitListWidth() {
+    QAbstractItemView* list = portList_->view();
+    const QFontMetrics fm(list->font());
+    int widest = 0;
+    for (int i = 0; i < portList_->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(portList_->itemText(i)));
+    // Room for the item's own margins, the list's frame and a vertical scroll bar.
+    const int chrome = 4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2 * list->frameWidth() +
+                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    list->setMinimumWidth(std::max(portList_->width(), widest + chrome));
 }
 
 void TCommSettingDlg::cxButtonOKClick() {
     const QString port = portList_->currentText().trimmed();
     if (port.isEmpty()) {
         prompter_.ErrorReport(QStringLiteral("串口配置未保存：没有选择串口"),
-                              QStringLiteral("The port list has no selected entry."));
+                              QStringLiteral("请在列表中选择一个串口，或输入串口设备的路径。"));
         return;
     }
     bool isNumber = false;

@@ -50,6 +50,8 @@ protected:
 
 private:
     void SelectStoredPort();
+    // The drop-down list opens as wide as its longest entry (device paths are long).
+    void FitListWidth();
 
     ConfigQuery query_;
     Prompter& prompter_;

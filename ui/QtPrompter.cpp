@@ -1,7 +1,9 @@
 #include "QtPrompter.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 QMessageBox::Icon ToQt(Prompter::Icon icon) {
@@ -18,6 +20,21 @@ QMessageBox::Icon ToQt(Prompter::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A detail such as a device path with the system's reason reads badly when the box wraps it
+// into a narrow column: the box grows to the detail's longest line, up to a sensible width.
+void FitDetail(QMessageBox& box, const QString& detail) {
+    if (detail.isEmpty()) return;
+    box.setInformativeText(detail);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label) return;
+    const QFontMetrics fm(label->font());
+    int widest = 0;
+    for (const QString& line : detail.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    constexpr int kMaxDetailWidth = 560;
+    label->setMinimumWidth(std::min(widest + 2, kMaxDetailWidth));
+}
+
 // Counts a box as showing for as long as it is open, also when exec() returns by an exception.
 struct ShowingScope {
     explicit ShowingScope(int& n) : count(n) { ++count; }
@@ -29,7 +46,7 @@ struct ShowingScope {
 void QtPrompter::Message(const QString& title, const QString& text, Icon icon, const QString& detail) {
     ShowingScope scope(showing_);
     QMessageBox box(ToQt(icon), title, text, QMessageBox::Ok, parent_);
-    if (!detail.isEmpty()) box.setInformativeText(detail);
+    FitDetail(box, detail);
     box.exec();
 }
 
@@ -50,6 +67,6 @@ QString QtPrompter::SaveFileName(const QString& title, const QString& filter) {
 void QtPrompter::ErrorReport(const QString& what, const QString& systemText) {
     ShowingScope scope(showing_);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnel"), what, QMessageBox::Ok, parent_);
-    if (!systemText.isEmpty()) box.setInformativeText(systemText);
+    FitDetail(box, systemText);
     box.exec();
 }

@@ -1,8 +1,10 @@
 // The port settings dialog: the list, the show step, "确定" and "取消".
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "AppFixture.h"
@@ -69,6 +71,22 @@ TEST_F(CommSettingDlgTest, DesignAndShowStepListTheSystemsPortsAndSelectTheStore
     Click("cxButtonCancel");
 }
 
+TEST_F(CommSettingDlgTest, ALongPathShowsWholeOnItsToolTipAndInTheOpenedList) {
+    const QString longPath = QStringLiteral("/dev/serial/by-id/usb-Varnel_Adapter_0123456789-if00-port0");
+    dlg->SetPortLister([&] { return std::vector<std::string>{"ttyUSB0", longPath.toStdString()}; });
+    OpenSettings();
+    Click("ButtonRefresh");
+    // The dialog keeps its size; the list opens wide enough for its longest entry.
+    EXPECT_EQ(dlg->size(), QSize(219, 118));
+    EXPECT_GE(ports->view()->minimumWidth(), QFontMetrics(ports->view()->font()).horizontalAdvance(longPath));
+    ports->setCurrentIndex(1);
+    EXPECT_EQ(ports->toolTip(), longPath);
+    // A typed path too.
+    ports->setEditText(QStringLiteral("/tmp/varnel-sim"));
+    EXPECT_EQ(ports->toolTip(), QStringLiteral("/tmp/varnel-sim"));
+    Click("cxButtonCancel");
+}
+
 TEST_F(CommSettingDlgTest, AStoredPathOfAListedPortSelectsItsEntry) {
     const std::vector<std::string> system = RT_COM::EnumComPorts();
     if (system.empty()) GTEST_SKIP() << "this machine lists no serial port";
@@ -128,6 +146,11 @@ TEST_F(CommSettingDlgTest, OkWithNoPortReportsAnErrorKeepsTheDialogOpenAndStores
     Click("cxButtonOK");
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+    // The program's own words are Chinese throughout, the detail too.
+    for (const QString& words : {prompter.shown[0].text, prompter.shown[0].detail}) {
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << words.toStdString();
+    }
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(Stored().BaudRate, 57600);
     EXPECT_EQ(dlg->SelectedBaudRate, 57600);
