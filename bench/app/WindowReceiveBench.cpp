@@ -2,17 +2,24 @@
 // temporary folder, its port open on a pseudo-terminal, and a writer thread playing the adapter
 // at a steady rate of data frames. Prints the frames lost, the CPU time of the user-interface
 // thread and of the process, and the gaps of the event loop (seen by a 1 ms probe timer).
-//   QT_QPA_PLATFORM=offscreen bench_app_window [seconds, default 10] [frames/s, default 50000]
+//   QT_QPA_PLATFORM=offscreen bench_app_window [seconds, default 10] [frames/s, default 50000] [mode]
+// mode: "trace" (default) the text display alone, identifiers cycling over 0..0x7FF;
+//       "charts" a chart page of four charts with ten Y-T series each is shown and the text
+//       display is fed while hidden; "trace+charts" the text display is shown and the same
+//       charts are fed while hidden. With charts every frame matches one of the 40 series
+//       (identifiers 0..39).
 
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +32,8 @@
 #include "QtPrompter.h"
 #include "RtCan.h"
 #include "RxArea.h"
+#include "RxChart.h"
+#include "RxChartPages.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -35,6 +44,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const double rate = argc > 2 ? std::atof(argv[2]) : 50000.0;
+    const std::string mode = argc > 3 ? argv[3] : "trace";
+    const bool charts = mode != "trace";
 
     PtyPair pty;
     if (!pty.Ok()) {
@@ -52,6 +63,27 @@ int main(int argc, char** argv) {
         }
         ConfigQuery q(*db);
         WritePortSettings(q, QString::fromStdString(pty.SlavePath()), 921600);
+        if (charts) {
+            q.ExecuteSql(
+                QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, "
+                               "ChartNum) VALUES ('2', '2', ?, 4)"),
+                {QStringLiteral("Bench")});
+            const qint64 page = q.LastInsertId();
+            for (int c = 0; c < 4; ++c) {
+                q.ExecuteSql(
+                    QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, [Top], [Left], [Width], "
+                                   "[Height]) VALUES (?, 'Y-T', ?, ?, '1', '1')"),
+                    {page, QString::number(c / 2), QString::number(c % 2)});
+                const qint64 chart = q.LastInsertId();
+                for (int s = 0; s < 10; ++s)
+                    q.ExecuteSql(
+                        QStringLiteral("INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, YID, YItem, "
+                                       "YDataType, YFormat, K, B, Color) VALUES (?, ?, ?, ?, '0,1', "
+                                       "'u16', '标准帧', '1', '0', '')"),
+                        {chart, page, QStringLiteral("S%1").arg(c * 10 + s),
+                         QStringLiteral("%1").arg(c * 10 + s, 8, 16, QLatin1Char('0'))});
+            }
+        }
         db->Close();
     }
     QtPrompter prompter;
@@ -61,6 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     form->show();
+    if (mode == "charts") form->Rx().PageControl()->setCurrentIndex(1);
     form->OpenPortClick();
     if (!form->CanLink().IsOpen()) return 1;
 
@@ -77,7 +110,7 @@ int main(int argc, char** argv) {
             batch.clear();
             for (; sent < due; ++sent) {
                 CanMessage m{};
-                m.MsgID = uint32_t(sent & 0x7FF);
+                m.MsgID = charts ? uint32_t(sent % 40) : uint32_t(sent & 0x7FF);
                 for (int i = 0; i < 8; ++i)
                     m.Data[i] = uint8_t(sent >> (i * 8));
                 m.DataLen = 8;
@@ -121,7 +154,13 @@ int main(int argc, char** argv) {
     const uint64_t received = form->CanLink().GetRxPackages();
     const uint64_t lines = form->Rx().LineCount();
 
-    std::printf("window receive through a pseudo-terminal: %.1f s at %.0f frames/s\n", wall, rate);
+    uint64_t points = 0;
+    for (RxChart* chart : form->Rx().ChartPages().Charts())
+        for (size_t s = 0; s < chart->Core().SeriesCount(); ++s)
+            points += chart->Core().Series(s).PointCount();
+    std::printf("window receive through a pseudo-terminal (%s): %.1f s at %.0f frames/s\n", mode.c_str(),
+                wall, rate);
+    std::printf("  chart points       %llu\n", static_cast<unsigned long long>(points));
     std::printf("  frames written     %llu (%.0f frames/s reached the line)\n",
                 static_cast<unsigned long long>(sent), double(sent) / wall);
     std::printf("  frames received    %llu (lost packages %llu, lines %llu, not arrived %lld)\n",
