@@ -193,9 +193,8 @@ void RxChartPages::HidePage(int tabIndex) {
     pageControl_->setTabVisible(tabIndex, false);
     if (n22_) {
         for (QAction* item : n22_->actions())
-            if (!item->isSeparator() && item->data().toInt() == tabIndex - 1 &&
-                item->text() != QStringLiteral("新建"))
-                item->setVisible(false);
+            // The "新建" item's number is the page count, above every page's number.
+            if (!item->isSeparator() && item->data().toInt() == tabIndex - 1) item->setVisible(false);
     }
     RebuildFeedIndex();
 }

@@ -243,3 +243,31 @@ TEST_F(ChartPagesTest, HandEditedFileLoadsAndReportsEachProblemOnce) {
     EXPECT_EQ(page->Info->Charts[1]->Chart->geometry(), QRect(0, 0, 300, 200));
     EXPECT_EQ(area->ChartPages().Charts().at(0)->Core().SeriesCount(), 5u);
 }
+
+TEST_F(ChartPagesTest, HidingADeletedPageHidesItsTabAndItsMenuItemByNumber) {
+    // Two pages of the same name: the menu item is found by its number, never by its caption.
+    const int64_t p1 = AddPage(QStringLiteral("同名"), QStringLiteral("1"), QStringLiteral("1"), 1);
+    const int64_t p2 = AddPage(QStringLiteral("同名"), QStringLiteral("1"), QStringLiteral("1"), 1);
+    AddSeries(p1,
+              AddChart(p1, QStringLiteral("Y-T"), QStringLiteral("0"), QStringLiteral("0"),
+                       QStringLiteral("1"), QStringLiteral("1")),
+              QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("0"));
+    AddSeries(p2,
+              AddChart(p2, QStringLiteral("Y-T"), QStringLiteral("0"), QStringLiteral("0"),
+                       QStringLiteral("1"), QStringLiteral("1")),
+              QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("0"));
+    Build();
+    RxChartPages& pages = area->ChartPages();
+    EXPECT_EQ(pages.Feeder().IndexedTargets(), 2u);
+    pages.HidePage(1);
+    EXPECT_FALSE(Tabs()->isTabVisible(1));
+    EXPECT_TRUE(Tabs()->isTabVisible(2));
+    QList<bool> visible;
+    for (QAction* a : menu->actions())
+        visible << a->isVisible();
+    EXPECT_EQ(visible, (QList<bool>{true, true, false, true}));
+    EXPECT_FALSE(pages.Page(1)->Info);
+    // Its chart receives no more frames.
+    EXPECT_EQ(pages.Feeder().IndexedTargets(), 1u);
+    EXPECT_EQ(pages.Charts().size(), 1u);
+}
