@@ -88,7 +88,9 @@ void RxChart::ApplyChartLook() {
         plotLayout()->insertRow(0);
         plotLayout()->addElement(0, 0, strip);
         strip->setMinimumSize(0, 45);
-        strip->setMaximumSize(QWIDGETSIZE_MAX, 45);
+        // An empty grid's own maximum width is 0, and a layout column is as narrow as its
+        // narrowest row's maximum: the strip's width is set, not left to its contents.
+        strip->setMaximumSize(QWIDGETSIZE_MAX - 1, 45);
         plotLayout()->insertRow(1);
         auto* legendGrid = new QCPLayoutGrid;
         plotLayout()->addElement(1, 0, legendGrid);
@@ -99,6 +101,10 @@ void RxChart::ApplyChartLook() {
         if (axisRect()->insetLayout()->elementCount() > 0) axisRect()->insetLayout()->take(legend);
         legendGrid->addElement(0, 0, legend);
         legendGrid->setMargins(QMargins(4, 0, 4, 0));
+        // A legend's maximum width is its entries' width: an empty element beside it takes the
+        // rest of the row, so the plot below keeps the chart's whole width.
+        legendGrid->addElement(0, 1, new QCPLayoutElement(this));
+        legendGrid->setColumnStretchFactor(0, 0.001);
         plotLayout()->setRowStretchFactor(0, 0.001);
         plotLayout()->setRowStretchFactor(1, 0.001);
         plotLayout()->simplify();

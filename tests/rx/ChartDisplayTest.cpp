@@ -100,6 +100,17 @@ protected:
 
 }  // namespace
 
+// The plot takes the chart's width whatever its legend holds: a layout column is as narrow as
+// its narrowest row, and a legend row left alone squeezed the plot to the legend's width.
+TEST_F(ChartDisplayTest, ThePlotTakesTheChartsWholeWidth) {
+    Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
+    Tick(10);
+    chart_->Refresh();
+    QApplication::processEvents();
+    ASSERT_GT(chart_->width(), 600);
+    EXPECT_GT(chart_->axisRect()->width(), chart_->width() - 120);
+}
+
 TEST_F(ChartDisplayTest, ScrollDisplayFollowsTheNewestPoints) {
     Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
     // Ticked while the port is open: the next fed frame applies it.
