@@ -182,6 +182,12 @@ void ReplaceTxPageFields(ConfigDatabase& db, ConfigQuery& q, int32_t pageId, con
     });
 }
 
+void UpdateTxPage(ConfigQuery& q, int32_t pageId, const QString& pageName, const QString& msgId) {
+    Purposed(QStringLiteral("保存发送页失败，发送页保持修改前的内容"), [&] {
+        q.ExecuteSql(vltxpage::kUpdate, {pageName, msgId, pageId});
+    });
+}
+
 int64_t InsertTxPage(ConfigDatabase& db, ConfigQuery& q, const QString& pageName, const QString& msgId,
                      const std::vector<TxDataGroupTexts>& fields) {
     return Purposed(QStringLiteral("保存新的发送页失败"), [&] {

@@ -63,6 +63,8 @@ struct TxDataGroupTexts {
 // page row, inserts the new fields in order.
 void ReplaceTxPageFields(ConfigDatabase& db, ConfigQuery& q, int32_t pageId, const QString& pageName,
                          const QString& msgId, const std::vector<TxDataGroupTexts>& fields);
+// Renaming an existing transmit page or changing its identifier; its fields and rows stay.
+void UpdateTxPage(ConfigQuery& q, int32_t pageId, const QString& pageName, const QString& msgId);
 // Adding a new transmit page: the page row and its fields in order; gives the page's new ID after
 // the commit.
 int64_t InsertTxPage(ConfigDatabase& db, ConfigQuery& q, const QString& pageName, const QString& msgId,
