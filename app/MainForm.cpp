@@ -27,6 +27,7 @@
 #include "StatusLamp.h"
 #include "ToolIcons.h"
 #include "TxArea.h"
+#include "TxPageOpeners.h"
 
 namespace {
 QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
@@ -172,6 +173,8 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     if (!db_ || !db_->IsOpen()) return;
     txArea_->BuildTxPages();
+    // The transmit page editor's openers live with the area; the editor is created now, hidden.
+    new TxPageOpeners(*txArea_, db_.get(), prompter_, this);
     RxChartPages& pages = rxArea_->ChartPages();
     // The charts' gradient follows the look: the Window colour of the default send box.
     pages.SampleSkinColor = [this] {
