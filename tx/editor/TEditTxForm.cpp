@@ -148,8 +148,8 @@ TxGridView* TEditTxForm::FieldGridView() const {
 }
 
 bool TEditTxForm::eventFilter(QObject* watched, QEvent* event) {
-    // An Enter that a cell editor leaves unhandled comes on to the grid while the editor is still
-    // open; it must stop here, or the dialog's default button would save.
+    // An Enter that reaches the grid itself while a cell editor is open is passed on by the view;
+    // it must stop here, or the dialog's default button would save.
     if (watched == FieldGridView() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&

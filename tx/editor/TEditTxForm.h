@@ -1,6 +1,6 @@
 #pragma once
 // The transmit page editor: the dialog in which the user adds a data-group page (opened on the
-// new-page tab), changes the name-bound identifier and fields of an existing one, or deletes it.
+// new-page tab), changes the identifier and fields of an existing one, or deletes it.
 // Saving checks what the dialog holds (TxPageCheck), stores the page in one transaction and only
 // then rebuilds the page in the transmit area; a failed statement leaves file and window as they
 // were. The dialog is opened with open() and deletes itself when it closes.
