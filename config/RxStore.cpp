@@ -12,12 +12,24 @@ namespace {
 namespace vlrxpage {
 const QString kSelectAll = QStringLiteral("SELECT * FROM VLRxPage ORDER BY ID");
 const QString kDelete = QStringLiteral("DELETE FROM VLRxPage WHERE ID=?");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO VLRxPage(ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) VALUES(?, ?, ?, ?)");
+const QString kUpdate = QStringLiteral(
+    "UPDATE VLRxPage SET ChartWidthDivNum=?, ChartHeightDivNum=?, PageName=?, ChartNum=? WHERE ID=?");
 }  // namespace vlrxpage
 
 namespace vlrxchart {
 const QString kSelectPage = QStringLiteral("SELECT *FROM VLRxChart WHERE PageID=? ORDER BY ID");
 const QString kDelete = QStringLiteral("DELETE FROM VLRxChart WHERE ID=?");
 const QString kDeletePage = QStringLiteral("DELETE FROM VLRxChart WHERE PageID=?");
+const QString kInsert = QStringLiteral(
+    "INSERT INTO VLRxChart(PageID, ChartType, BottomAxisName, LeftAxisName, SeriesNum, [Left], [Top], "
+    "[Width], "
+    "[Height]) VALUES(?, ?, ?, ?, 0, ?, ?, ?, ?)");
+const QString kUpdate = QStringLiteral(
+    "UPDATE VLRxChart SET ChartType=?, BottomAxisName=?, LeftAxisName=?, [Left]=?, [Top]=?, [Width]=?, "
+    "[Height]=? "
+    "WHERE ID=?");
 }  // namespace vlrxchart
 
 // The cascades take the series of a page or a chart along.
@@ -83,5 +95,35 @@ std::vector<StoredRxChart> LoadRxCharts(ConfigQuery& q, int64_t pageId) {
         }
         q.CloseSql();
         return charts;
+    });
+}
+
+int64_t InsertRxPage(ConfigQuery& q, const RxPageRow& r) {
+    return Purposed(QStringLiteral("添加接收页失败"), [&] {
+        q.ExecuteSql(vlrxpage::kInsert,
+                     {r.ChartWidthDivNum, r.ChartHeightDivNum, r.PageName, qint64(r.ChartNum)});
+        return q.LastInsertId();
+    });
+}
+
+void UpdateRxPage(ConfigQuery& q, int64_t pageId, const RxPageRow& r) {
+    Purposed(QStringLiteral("保存接收页失败"), [&] {
+        q.ExecuteSql(vlrxpage::kUpdate, {r.ChartWidthDivNum, r.ChartHeightDivNum, r.PageName,
+                                         qint64(r.ChartNum), qint64(pageId)});
+    });
+}
+
+int64_t InsertRxChart(ConfigQuery& q, int64_t pageId, const RxChartRow& r) {
+    return Purposed(QStringLiteral("添加图表失败"), [&] {
+        q.ExecuteSql(vlrxchart::kInsert, {qint64(pageId), r.ChartType, r.BottomAxisName, r.LeftAxisName,
+                                          r.Left, r.Top, r.Width, r.Height});
+        return q.LastInsertId();
+    });
+}
+
+void UpdateRxChart(ConfigQuery& q, int64_t chartId, const RxChartRow& r) {
+    Purposed(QStringLiteral("保存图表失败"), [&] {
+        q.ExecuteSql(vlrxchart::kUpdate, {r.ChartType, r.BottomAxisName, r.LeftAxisName, r.Left, r.Top,
+                                          r.Width, r.Height, qint64(chartId)});
     });
 }

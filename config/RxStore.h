@@ -28,3 +28,20 @@ std::vector<StoredRxChart> LoadRxCharts(ConfigQuery& q, int64_t pageId);
 
 void DeleteRxPage(ConfigDatabase& db, ConfigQuery& q, int32_t pageId);
 void DeleteRxChart(ConfigDatabase& db, ConfigQuery& q, int32_t chartId);
+
+// What the chart page editor writes: a page row and a chart row, their values as the dialog's
+// texts.
+struct RxPageRow {
+    QString ChartWidthDivNum, ChartHeightDivNum, PageName;
+    int64_t ChartNum = 0;
+};
+struct RxChartRow {
+    QString ChartType, BottomAxisName, LeftAxisName, Left, Top, Width, Height;
+};
+
+// A new page; gives its ID.
+int64_t InsertRxPage(ConfigQuery& q, const RxPageRow& row);
+void UpdateRxPage(ConfigQuery& q, int64_t pageId, const RxPageRow& row);
+// A new chart of a page (no series yet); gives its ID.
+int64_t InsertRxChart(ConfigQuery& q, int64_t pageId, const RxChartRow& row);
+void UpdateRxChart(ConfigQuery& q, int64_t chartId, const RxChartRow& row);

@@ -1,13 +1,18 @@
 #include "RxArea.h"
 
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "ChartExport.h"
+#include "ConfigDatabase.h"
+#include "EditChartSeriesForm.h"
+#include "EditRxChartForm.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
+#include "RxChartPage.h"
 #include "RxChartPages.h"
 #include "RxDrainer.h"
 #include "TraceHeader.h"
@@ -26,6 +31,9 @@ struct RxArea::Impl {
     TraceView* view = nullptr;
     RxChartPages* chartPages = nullptr;
     ChartExport chartExport{prompter};
+    ConfigDatabase* db = nullptr;
+    TEditChartSeriesForm* seriesEditor = nullptr;
+    TEditRxChartForm* pageEditor = nullptr;
     bool errorShowing = false;  // our "发生错误！" box is on screen
     bool errorPending = false;  // a failure waits for another box to close before it is shown
     uint64_t lastDropped = 0;
@@ -67,6 +75,19 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
         ReportFailure(impl_->prompter, QStringLiteral("保存图片失败"),
                       [&] { impl_->chartExport.SaveChartPicture(*chart); });
     });
+    connect(pages, &RxChartPages::ConfigRequested, this, &RxArea::BtnConfigClick);
+    connect(pages, &RxChartPages::N22ChildClicked, this, &RxArea::N22ChildClick);
+    // The tab bar reports a click before the active tab changes: the editor opens afterwards,
+    // on the tab that was clicked.
+    QTabBar* bar = impl_->pageControl->tabBar();
+    connect(bar, &QTabBar::tabBarClicked, this, [this](int index) {
+        QMetaObject::invokeMethod(
+            this, [this, index] { cxPageControl2Click(index); }, Qt::QueuedConnection);
+    });
+    connect(bar, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
+        QMetaObject::invokeMethod(
+            this, [this, index] { cxPageControl2DblClick(index); }, Qt::QueuedConnection);
+    });
 
     connect(impl_->view, &TraceView::StyleChanged, this, &RxArea::FitHeader);
     connect(impl_->view, &TraceView::HorizontalOffsetChanged, impl_->header, &QHeaderView::setOffset);
@@ -78,6 +99,17 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
 }
 
 RxArea::~RxArea() {
+    // An open editor works on the charts: it goes before them.
+    if (TEditChartSeriesForm* editor = impl_->seriesEditor) {
+        impl_->seriesEditor = nullptr;
+        editor->disconnect(this);
+        delete editor;
+    }
+    if (TEditRxChartForm* editor = impl_->pageEditor) {
+        impl_->pageEditor = nullptr;
+        editor->disconnect(this);
+        delete editor;
+    }
     // The view shows the trace that impl_ owns: it goes first, not later with ~QWidget.
     delete impl_->pageControl;
     impl_->pageControl = nullptr;
@@ -152,8 +184,80 @@ void RxArea::cxPageControl2Change() {
 }
 
 void RxArea::BuildRxPages(ConfigDatabase& db, QMenu* n22) {
+    impl_->db = &db;
     impl_->chartPages->SetMenu(n22);
     impl_->chartPages->BuildRxPages(db);
+}
+
+void RxArea::BtnConfigClick(RxChart* chart) {
+    if (!chart || !impl_->db || impl_->seriesEditor) return;
+    impl_->drainer.SetHold(true);
+    auto* editor = new TEditChartSeriesForm(*impl_->db, impl_->prompter, *impl_->chartPages, window());
+    impl_->seriesEditor = editor;
+    // FormClose: the editor goes, and the held frames are shown and fed from the next tick on.
+    connect(editor, &QDialog::finished, this, [this, editor] {
+        if (impl_->seriesEditor == editor) impl_->seriesEditor = nullptr;
+        impl_->drainer.SetHold(false);
+        editor->deleteLater();
+    });
+    editor->LoadChart(chart);
+    editor->open();
+}
+
+void RxArea::OpenPageEditor(int index, const QString& caption) {
+    auto* editor = new TEditRxChartForm(*impl_->db, impl_->prompter, *impl_->chartPages, window());
+    impl_->pageEditor = editor;
+    connect(editor, &QDialog::finished, this, [this, editor] {
+        // FormClose: an abandoned add goes back to the page shown before.
+        if (editor->NewPageMode()) {
+            QTabWidget* c = impl_->pageControl;
+            const int last = impl_->chartPages->LastRxPageIndex;
+            c->setCurrentIndex(last >= 0 && last < c->count() && c->isTabVisible(last) ? last : 0);
+        }
+        if (impl_->pageEditor == editor) impl_->pageEditor = nullptr;
+        editor->deleteLater();
+    });
+    editor->setWindowTitle(caption);
+    editor->SetPage(index);
+    editor->open();
+}
+
+void RxArea::cxPageControl2DblClick(int index) {
+    QTabWidget* control = impl_->pageControl;
+    if (!impl_->db || impl_->pageEditor || index <= 0 || index >= control->count() - 1) return;
+    if (!control->isTabVisible(index)) return;
+    control->setCurrentIndex(index);
+    OpenPageEditor(index, QStringLiteral("修改 [") + control->tabText(index) + QStringLiteral("] 页面"));
+}
+
+void RxArea::cxPageControl2Click(int index) {
+    QTabWidget* control = impl_->pageControl;
+    if (!impl_->db || impl_->pageEditor || index <= 0 || index != control->count() - 1) return;
+    control->setCurrentIndex(index);
+    OpenPageEditor(index, QStringLiteral("添加新页面"));
+}
+
+void RxArea::N22ChildClick(int tag) {
+    QTabWidget* control = impl_->pageControl;
+    const int index = tag + 1;
+    if (index <= 0 || index >= control->count() || !control->isTabVisible(index)) return;
+    control->setCurrentIndex(index);
+    if (control->count() == tag + 2)
+        cxPageControl2Click(index);
+    else
+        cxPageControl2DblClick(index);
+}
+
+TEditRxChartForm* RxArea::EditRxChartForm() const {
+    return impl_->pageEditor;
+}
+
+TEditChartSeriesForm* RxArea::EditChartSeriesForm() const {
+    return impl_->seriesEditor;
+}
+
+RxDrainer& RxArea::Drainer() const {
+    return impl_->drainer;
 }
 
 RxChartPages& RxArea::ChartPages() const {

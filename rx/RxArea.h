@@ -19,7 +19,11 @@ class Prompter;
 class ConfigDatabase;
 class QMenu;
 class QTabWidget;
+class RxChart;
 class RxChartPages;
+class RxDrainer;
+class TEditChartSeriesForm;
+class TEditRxChartForm;
 class TraceView;
 
 class RxArea : public QWidget {
@@ -61,6 +65,22 @@ public:
     // The chart pages: their tabs, charts, menu and feeding (the editors work through it).
     RxChartPages& ChartPages() const;
 
+    // "设置" of a chart's tool strip: holds the drain (frames are kept, not shown or fed), opens
+    // the series editor on the chart; its FormClose releases the hold. Nothing while one is open.
+    void BtnConfigClick(RxChart* chart);
+    // The open series editor, or nullptr.
+    TEditChartSeriesForm* EditChartSeriesForm() const;
+    RxDrainer& Drainer() const;
+
+    // The chart page editor's openers: a double click on a page's tab edits it, a click on the
+    // new-page tab adds a page (both with the tab that was clicked), an entry of "接收设置" makes
+    // its tab active and opens the editor on it. Nothing on "文本显示".
+    void cxPageControl2DblClick(int index);
+    void cxPageControl2Click(int index);
+    void N22ChildClick(int tag);
+    // The open chart page editor, or nullptr.
+    TEditRxChartForm* EditRxChartForm() const;
+
     // The page control cxPageControl2 (chart pages are added after "文本显示").
     QTabWidget* PageControl() const;
     TraceView* View() const;
@@ -68,6 +88,7 @@ public:
 
 private:
     void FitHeader();
+    void OpenPageEditor(int index, const QString& caption);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

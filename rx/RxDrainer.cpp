@@ -1,5 +1,7 @@
 #include "RxDrainer.h"
 
+#include <algorithm>
+
 #include "RxHandOver.h"
 #include "TraceStore.h"
 
@@ -11,8 +13,25 @@ constexpr size_t kKeepCapacity = 1 << 20;
 RxDrainer::RxDrainer(RxHandOver& handOver, int32_t& pendingRemoteCount, TraceStore& trace)
     : handOver_(handOver), pendingRemoteCount_(pendingRemoteCount), trace_(trace) {}
 
+void RxDrainer::SetHold(bool on) {
+    if (holding_ == on) return;
+    holding_ = on;
+    backlog_ = on ? 0 : Held();
+}
+
 RxDrainer::TickResult RxDrainer::Tick() {
     TickResult result;
+    if (holding_) {
+        if (handOver_.Size() == 0 || handOver_.TakeAll(batch_) == 0) return result;
+        if (Held() > holdLimit_) {
+            // The oldest go first, an eighth of the bound at a time so that erasing from the
+            // front stays rare.
+            const size_t drop = std::min(Held(), Held() - holdLimit_ + holdLimit_ / 8);
+            batch_.erase(batch_.begin() + ptrdiff_t(next_), batch_.begin() + ptrdiff_t(next_ + drop));
+            heldDropped_ += drop;
+        }
+        return result;
+    }
     // The chart feeding may open a modal box whose event loop runs this timer again; the inner
     // tick leaves everything to the outer one so that the order of the frames is kept.
     if (ticking_) return result;
@@ -31,7 +50,9 @@ RxDrainer::TickResult RxDrainer::Tick() {
             if (handOver_.Size() == 0 || handOver_.TakeAll(batch_) == 0) break;
         }
         const size_t begin = next_;
-        const size_t end = batch_.size();
+        size_t end = batch_.size();
+        // A released backlog drains in slices; what comes after it waits its turn.
+        if (backlog_ > 0) end = begin + std::min({end - begin, backlog_, kSlice - result.taken});
         size_t i = begin;
         if (!feed_) {
             for (; i < end; ++i) {
@@ -55,11 +76,13 @@ RxDrainer::TickResult RxDrainer::Tick() {
         // again.
         next_ = i;
         result.taken += i - begin;
+        backlog_ -= std::min(backlog_, i - begin);
         if (textOn_) {
             trace_.Append(batch_.data() + begin, i - begin);
             result.shown += i - begin;
         }
         if (result.failed) break;
+        if (end != batch_.size() && result.taken >= kSlice) break;
     }
     return result;
 }

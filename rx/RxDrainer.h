@@ -9,6 +9,12 @@
 // the failing frame is not fed again, and the records taken after it wait for the next tick,
 // ahead of anything still queued.
 //
+// Hold mode (while the series editor is open): a tick still empties the queue, so the reader
+// thread never backs up, but keeps the records in a bounded held buffer instead of showing and
+// feeding them. Once released, the held records are shown and fed in order, at most kSlice per
+// tick, so the window stays responsive while a long backlog drains. When the held buffer is full
+// the oldest held records are dropped and counted (HeldDropped), never silently.
+//
 // Threads: user-interface thread only.
 
 #include <cstddef>
@@ -38,8 +44,22 @@ public:
     void SetFeed(Feed feed) { feed_ = std::move(feed); }
     void SetTextOn(bool on) { textOn_ = on; }
     bool TextOn() const { return textOn_; }
-    // Records taken out of the queue that wait for the next tick (after a failed feed).
+    // Records taken out of the queue that wait for a later tick (after a failed feed, or while
+    // held).
     size_t Held() const { return batch_.size() - next_; }
+
+    // Hold mode on or off; off starts draining the held records in slices.
+    void SetHold(bool on);
+    bool Holding() const { return holding_; }
+    // Held records dropped because the held buffer was full.
+    uint64_t HeldDropped() const { return heldDropped_; }
+    // The held buffer's bound (tests give a small one).
+    void SetHoldLimit(size_t records) { holdLimit_ = records ? records : 1; }
+
+    // Records shown and fed per tick while a released backlog drains.
+    static constexpr size_t kSlice = 10000;
+    // Held records at most by default (16 bytes each).
+    static constexpr size_t kHoldLimit = size_t(4) << 20;
 
 private:
     RxHandOver& handOver_;
@@ -50,4 +70,8 @@ private:
     bool ticking_ = false;
     std::vector<CanMessage> batch_;
     size_t next_ = 0;  // first record of batch_ not yet processed
+    bool holding_ = false;
+    size_t backlog_ = 0;  // released held records still to drain in slices
+    size_t holdLimit_ = kHoldLimit;
+    uint64_t heldDropped_ = 0;
 };

@@ -199,6 +199,38 @@ void RxChartPages::HidePage(int tabIndex) {
     RebuildFeedIndex();
 }
 
+void RxChartPages::PageAdded(int tabIndex, const QString& name) {
+    if (n22_) {
+        for (QAction* item : n22_->actions()) {
+            if (!item->isSeparator() && item->text() == QStringLiteral("新建")) {
+                item->setData(item->data().toInt() + 1);
+                break;
+            }
+        }
+        auto* item = new QAction(name, n22_);
+        item->setData(tabIndex - 1);
+        connect(item, &QAction::triggered, this,
+                [this, item] { emit N22ChildClicked(item->data().toInt()); });
+        n22_->addAction(item);
+    }
+    auto* tab = new RxChartPage;
+    tab->setObjectName(QStringLiteral("TxNew"));
+    tab->Info = std::make_unique<TRxPageInfo>();
+    pageControl_->addTab(tab, QStringLiteral("      "));
+}
+
+void RxChartPages::DeletePage(int tabIndex) {
+    RxChartPage* page = Page(tabIndex);
+    if (!page) return;
+    const QString suffix = QStringLiteral("_DELETED");
+    page->setObjectName(page->objectName() + suffix);
+    for (QObject* child : page->findChildren<QObject*>())
+        if (!child->objectName().isEmpty()) child->setObjectName(child->objectName() + suffix);
+    // A deleted tab is never shown: the user goes to the text display.
+    if (pageControl_->currentIndex() == tabIndex) pageControl_->setCurrentIndex(0);
+    HidePage(tabIndex);
+}
+
 void RxChartPages::RebuildFeedIndex() {
     fedCharts_ = Charts();
     std::vector<ChartCore*> cores;

@@ -51,6 +51,13 @@ public:
     // A deleted page: its tab is hidden (and never made active), its menu item hidden by its
     // number (the tab's position - 1), and its charts receive no more frames.
     void HidePage(int tabIndex);
+    // A page was added on the new-page tab at tabIndex: "新建" in the menu moves one on, the page's
+    // entry is appended, and a new new-page tab follows as the last tab.
+    void PageAdded(int tabIndex, const QString& name);
+    // A deleted page: hidden as HidePage does, and the internal names of its tab, its charts and
+    // everything they hold get "_DELETED", which frees the page's name.
+    void DeletePage(int tabIndex);
+    QTabWidget* PageControl() const { return pageControl_; }
     // Rebuilds the feeding index from the tabs; call after any change of a page, chart or series.
     void RebuildFeedIndex();
 

@@ -1,0 +1,84 @@
+#pragma once
+// TEditChartSeriesForm, "修改曲线属性": lists, adds, changes and deletes the series of one chart
+// and renames its two axes. "确定" checks every row, then stores the series count and the new
+// and changed rows in one transaction; only after the commit are the chart's series and their
+// records changed in place and the feeding index rebuilt, so a failed save leaves the database
+// and the chart as they were. Deleting a row is final at once.
+//
+// The dialog is opened with QDialog::open() by the receive area, which holds its drain while it
+// is open (frames are kept, then shown and fed when it closes).
+//
+// Threads: user-interface thread only.
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+#include "SeriesChecks.h"
+
+class ConfigDatabase;
+class ConfigQuery;
+class Prompter;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class RxChart;
+class RxChartPages;
+class SeriesCellDelegate;
+class EditorGridView;
+struct TSeriesInfo;
+
+class TEditChartSeriesForm : public QDialog {
+    Q_OBJECT
+public:
+    TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompter, RxChartPages& pages,
+                         QWidget* parent = nullptr);
+    ~TEditChartSeriesForm() override;
+
+    // Fills the dialog from a chart (nothing for an absent one).
+    void LoadChart(RxChart* chart);
+
+    // "确定" and "取消".
+    void cxButtonOKClick();
+    void cxButtonCancleClick();
+
+    // Row events of the grid.
+    void cxGrid1TableView1Editing();
+    void cxGrid1TableView1DataControllerNewRecord(int row);
+    void cxGrid1TableView1DataControllerRecordChanged(int row);
+    // Before a row is deleted: false keeps the row (the database refused the delete).
+    bool cxGrid1TableView1DataControllerBeforeDelete(int row);
+
+    // The navigator: a new row before the current one, after the last, or the current row deleted.
+    void InsertRow();
+    void AppendRow();
+    void DeleteRow();
+
+    RxChart* EditedChart() const { return editedChart_; }
+    bool CellEdited() const { return cellEdited_; }
+    bool CheckFailed() const { return checkFailed_; }
+    int RowAction(int row) const;
+    EditorGridView* Grid() const { return grid_; }
+
+private:
+    TSeriesInfo* RecordOf(int row) const;
+    QString CellText(int row, int column) const;
+    void SetRowAction(int row, int action);
+    int SeriesIndexOf(const TSeriesInfo* record) const;
+    bool Save();
+
+    ConfigDatabase& db_;
+    Prompter& prompter_;
+    RxChartPages& pages_;
+    std::unique_ptr<ConfigQuery> query_;  // ADOQuery
+    RxChart* editedChart_ = nullptr;
+    bool cellEdited_ = false;
+    bool checkFailed_ = false;
+    bool loading_ = false;
+    QLineEdit* bottomAxis_ = nullptr;
+    QLineEdit* leftAxis_ = nullptr;
+    EditorGridView* grid_ = nullptr;
+    SeriesCellDelegate* delegate_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};

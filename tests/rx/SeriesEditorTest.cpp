@@ -1,0 +1,426 @@
+// The series editor on a real database file with real widgets (offscreen): what it shows, the
+// messages of its checks with nothing stored, what "确定" stores and changes on the chart, the
+// deletes, a save the database refuses, and the frames received while it is open.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "ConfigDatabase.h"
+#include "EditChartSeriesForm.h"
+#include "RxArea.h"
+#include "RxChart.h"
+#include "RxChartPages.h"
+#include "RxDrainer.h"
+#include "RxFrames.h"
+#include "RxHandOver.h"
+#include "ScriptedPrompter.h"
+#include "SeriesGrid.h"
+
+using namespace series_editor;
+
+namespace {
+
+class SeriesEditorTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        q = std::make_unique<ConfigQuery>(*db);
+        q->ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
+                           "VALUES ('2', '1', 'P', '2')"));
+        page = q->LastInsertId();
+        ytChart = AddChart(QStringLiteral("Y-T"), QStringLiteral("0"));
+        xyChart = AddChart(QStringLiteral("X-Y"), QStringLiteral("1"));
+    }
+    void TearDown() override { area.reset(); }
+
+    int64_t AddChart(const QString& type, const QString& left) {
+        q->ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, LeftAxisName, BottomAxisName, "
+                           "SeriesNum, [Top], [Left], [Width], [Height]) VALUES (?, ?, '值', '点', '0', '0', "
+                           "?, '1', '1')"),
+            {qint64(page), type, left});
+        return q->LastInsertId();
+    }
+    int64_t AddSeries(int64_t chart, const QString& name, const QString& yid, const QString& yFormat,
+                      const QString& k = QStringLiteral("1")) {
+        q->ExecuteSql(
+            QStringLiteral(
+                "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
+                "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) "
+                "VALUES (?, ?, ?, '00000010', '0', 'u8', '标准帧', ?, '0', 'u8', ?, ?, '0', '255')"),
+            {qint64(chart), qint64(page), name, yid, yFormat, k});
+        return q->LastInsertId();
+    }
+    QString Stored(const QString& sql, const QVariantList& values = {}) {
+        ConfigQuery r(*db);
+        r.OpenSql(sql, values);
+        const QString text = r.Eof() ? QStringLiteral("<none>") : r.FieldText(QStringLiteral("v"));
+        r.CloseSql();
+        return text;
+    }
+    int Count(const QString& table) {
+        ConfigQuery r(*db);
+        r.OpenSql(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+        const int n = r.FieldInt(QStringLiteral("n"));
+        r.CloseSql();
+        return n;
+    }
+
+    void Build() {
+        area = std::make_unique<RxArea>(handOver, pending, prompter);
+        menu = std::make_unique<QMenu>();
+        area->BuildRxPages(*db, menu.get());
+        area->resize(900, 500);
+        area->show();
+        area->PageControl()->setCurrentIndex(1);
+        for (RxChart* c : area->ChartPages().Charts())
+            (c->Core().IsXY() ? xy : yt) = c;
+        ASSERT_TRUE(yt && xy);
+    }
+    // "设置" of the chart's tool strip.
+    TEditChartSeriesForm* Open(RxChart* chart) {
+        auto* button = chart->findChild<QPushButton*>(chart->objectName() + QStringLiteral("BtnConfig"));
+        EXPECT_TRUE(button);
+        if (button) button->click();
+        form = area->EditChartSeriesForm();
+        EXPECT_TRUE(form);
+        grid = form ? form->Grid() : nullptr;
+        return form;
+    }
+    QLineEdit* Edit(const char* name) { return form->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    void Click(const char* name) {
+        auto* b = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        b->click();
+        QApplication::processEvents();
+    }
+    // Types into a cell through its editor and presses Enter, as a user does.
+    void Type(int row, int column, const QString& text) {
+        grid->setCurrentCell(row, column);
+        grid->edit(grid->model()->index(row, column));
+        auto edits = grid->viewport()->findChildren<QLineEdit*>();
+        ASSERT_FALSE(edits.isEmpty());
+        QLineEdit* e = edits.last();
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // Chooses an entry of a drop-down cell (a colour by its stored value).
+    void Choose(int row, int column, const QVariant& value) {
+        grid->setCurrentCell(row, column);
+        grid->edit(grid->model()->index(row, column));
+        auto boxes = grid->viewport()->findChildren<QComboBox*>();
+        ASSERT_FALSE(boxes.isEmpty());
+        QComboBox* box = boxes.last();
+        const int i = column == ColColor ? box->findData(value) : box->findText(value.toString());
+        ASSERT_GE(i, 0);
+        box->setCurrentIndex(i);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QString Cell(int row, int column) {
+        QTableWidgetItem* item = grid->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QStringList ShownCaptions() {
+        QStringList shown;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (!grid->isColumnHidden(c)) shown << grid->horizontalHeaderItem(c)->text();
+        return shown;
+    }
+    // A complete new Y-T row.
+    void FillYT(int row, const QString& name, const QString& yid, const QString& items, const QString& type) {
+        Type(row, ColName, name);
+        Type(row, ColYID, yid);
+        Type(row, ColYItems, items);
+        Choose(row, ColYDataType, type);
+        Choose(row, ColYFormat, QStringLiteral("标准帧"));
+        Choose(row, ColColor, 255u);
+    }
+    static CanMessage Frame(uint32_t id, uint8_t d0, uint8_t format = 0) {
+        CanMessage m = MakeFrame(id, format, 0);
+        m.Data[0] = d0;
+        return m;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ConfigDatabase> db;
+    std::unique_ptr<ConfigQuery> q;
+    int64_t page = 0, ytChart = 0, xyChart = 0;
+    RxHandOver handOver;
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    std::unique_ptr<RxArea> area;
+    std::unique_ptr<QMenu> menu;
+    RxChart* yt = nullptr;
+    RxChart* xy = nullptr;
+    TEditChartSeriesForm* form = nullptr;
+    EditorGridView* grid = nullptr;
+};
+
+TEST_F(SeriesEditorTest, ShowsTheColumnsOfTheChartKindAndItsSeries) {
+    AddSeries(ytChart, QStringLiteral("temp"), QStringLiteral("00000123"), QStringLiteral("标准帧"),
+              QStringLiteral("0.1"));
+    AddSeries(xyChart, QStringLiteral("path"), QStringLiteral("00000124"), QStringLiteral("扩展帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("修改曲线属性"));
+    EXPECT_EQ(ShownCaptions(),
+              (QStringList{"Name", "YID", "YItems", "YDataType", "YFormat", "K", "B", "SeriesColor"}));
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(Cell(0, ColName), QStringLiteral("temp"));
+    EXPECT_EQ(Cell(0, ColK), QStringLiteral("0.1"));
+    EXPECT_EQ(form->RowAction(0), 0);
+    EXPECT_EQ(Edit("cxTextEditLeftAxis")->text(), QStringLiteral("值"));
+    EXPECT_EQ(Edit("cxTextEditBottomAxis")->text(), QStringLiteral("点"));
+    Click("cxButtonCancle");
+    EXPECT_FALSE(area->EditChartSeriesForm());
+
+    ASSERT_TRUE(Open(xy));
+    EXPECT_EQ(ShownCaptions(), (QStringList{"Name", "XID", "XItems", "XDataType", "XFormat", "YID", "YItems",
+                                            "YDataType", "YFormat", "K", "B", "SeriesColor"}));
+    EXPECT_EQ(Cell(0, ColYFormat), QStringLiteral("扩展帧"));
+    EXPECT_EQ(Cell(0, ColXID), QStringLiteral("00000010"));
+}
+
+TEST_F(SeriesEditorTest, ANewRowStartsWithKOneAndBZeroAndEnterMovesOnWithoutSaving) {
+    Build();
+    ASSERT_TRUE(Open(yt));
+    Click("cxGrid1NavigatorAppend");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(Cell(0, ColK), QStringLiteral("1"));
+    EXPECT_EQ(Cell(0, ColB), QStringLiteral("0"));
+    EXPECT_EQ(form->RowAction(0), 1);
+    Type(0, ColName, QStringLiteral("rpm"));
+    EXPECT_EQ(Cell(0, ColName), QStringLiteral("rpm"));
+    // Enter went to the next shown cell, not to "确定".
+    EXPECT_EQ(grid->currentColumn(), int(ColYID));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(prompter.shown.empty());
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentColumn(), int(ColYItems));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(SeriesEditorTest, EveryCheckShowsItsMessageAndStoresNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(SeriesEditorTest&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"bottom axis", [](SeriesEditorTest& t) { t.Edit("cxTextEditBottomAxis")->clear(); },
+         QStringLiteral("横坐标不能为空!")},
+        {"left axis", [](SeriesEditorTest& t) { t.Edit("cxTextEditLeftAxis")->clear(); },
+         QStringLiteral("纵坐标不能为空!")},
+        {"no colour", [](SeriesEditorTest& t) { t.grid->setItem(0, ColColor, new QTableWidgetItem); },
+         QStringLiteral("\"SeriesColor\"字段不能为空!")},
+        {"no name", [](SeriesEditorTest& t) { t.grid->setItem(0, ColName, new QTableWidgetItem); },
+         QStringLiteral("\"Name\"字段不能为空!")},
+        {"emptied K", [](SeriesEditorTest& t) { t.Type(0, ColK, QString()); },
+         QStringLiteral("\"K\"字段不能为空!")},
+        {"emptied B", [](SeriesEditorTest& t) { t.Type(0, ColB, QString()); },
+         QStringLiteral("\"B\"字段不能为空!")},
+        {"u16 on one byte", [](SeriesEditorTest& t) { t.Type(0, ColYItems, QStringLiteral("0")); },
+         QStringLiteral("\"u16类型需要占用2个字节!\"")},
+        {"double on four",
+         [](SeriesEditorTest& t) {
+             t.Choose(0, ColYDataType, QStringLiteral("double"));
+             t.Type(0, ColYItems, QStringLiteral("0,1,2,3"));
+         },
+         QStringLiteral("\"double类型需要占用8个字节!\"")},
+    };
+    Build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open(yt));
+        Click("cxGrid1NavigatorAppend");
+        FillYT(0, QStringLiteral("rpm"), QStringLiteral("123"), QStringLiteral("0,1"), QStringLiteral("u16"));
+        // An earlier case's emptied title went to the chart: each case starts from two titles.
+        Edit("cxTextEditBottomAxis")->setText(QStringLiteral("t"));
+        Edit("cxTextEditLeftAxis")->setText(QStringLiteral("v"));
+        prompter.shown.clear();
+        c.change(*this);
+        Click("cxButtonOK");
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].title, QStringLiteral("警告"));
+        EXPECT_EQ(prompter.shown[0].text, c.message);
+        EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Information);
+        EXPECT_TRUE(form->CheckFailed());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 0);
+        EXPECT_EQ(
+            Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
+            QStringLiteral("0"));
+        EXPECT_EQ(yt->Core().SeriesCount(), 0u);
+        Click("cxButtonCancle");
+    }
+    // The titles were applied before the checks: the emptied bottom axis shows on the chart.
+    ASSERT_TRUE(Open(yt));
+    Edit("cxTextEditBottomAxis")->clear();
+    Click("cxButtonOK");
+    EXPECT_EQ(yt->xAxis->label(), QString());
+    Click("cxButtonCancle");
+}
+
+TEST_F(SeriesEditorTest, MasksRefuseWhatTheyDoNotAccept) {
+    AddSeries(ytChart, QStringLiteral("temp"), QStringLiteral("00000123"), QStringLiteral("标准帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    Type(0, ColYID, QStringLiteral("12345678G"));
+    Type(0, ColK, QStringLiteral("0"));
+    Type(0, ColYItems, QStringLiteral("8"));
+    Type(0, ColName, QStringLiteral("a-b"));
+    EXPECT_EQ(Cell(0, ColYID), QStringLiteral("00000123"));
+    EXPECT_EQ(Cell(0, ColK), QStringLiteral("1"));
+    EXPECT_EQ(Cell(0, ColYItems), QStringLiteral("0"));
+    EXPECT_EQ(Cell(0, ColName), QStringLiteral("temp"));
+}
+
+TEST_F(SeriesEditorTest, AnIdentifierTypedShortIsStoredHeldAndMatchedPadded) {
+    const int64_t old =
+        AddSeries(ytChart, QStringLiteral("old"), QStringLiteral("00000002"), QStringLiteral("标准帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    Click("cxGrid1NavigatorAppend");
+    FillYT(1, QStringLiteral("new"), QStringLiteral("1A5"), QStringLiteral("0"), QStringLiteral("u8"));
+    Type(0, ColYID, QStringLiteral("1a5"));
+    EXPECT_EQ(form->RowAction(0), 2);
+    Click("cxButtonOK");
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(area->EditChartSeriesForm());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT YID AS v FROM VLRxSeries WHERE ID=?"), {qint64(old)}),
+              QStringLiteral("000001a5"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT YID AS v FROM VLRxSeries WHERE SeriesName='new'")),
+              QStringLiteral("000001A5"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT XID || XItem || XDataType || XFormat AS v FROM VLRxSeries WHERE "
+                                    "SeriesName='new'")),
+              QStringLiteral("000000000u8标准帧"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
+              QStringLiteral("2"));
+    ASSERT_EQ(yt->Core().SeriesCount(), 2u);
+    EXPECT_EQ(yt->Core().Series(0).Base().YID, QStringLiteral("000001a5"));
+    EXPECT_EQ(yt->Core().Series(1).Base().YID, QStringLiteral("000001A5"));
+    EXPECT_EQ(yt->Core().Series(1).Title(), QStringLiteral("new(K=1, B=0)"));
+
+    Receive(handOver, {Frame(0x1A5, 7), Frame(0x1A5, 9, 1)});
+    area->RxPackageTimerTimer();
+    EXPECT_EQ(yt->Core().Series(0).PointCount(), 1u);
+    EXPECT_EQ(yt->Core().Series(1).PointCount(), 1u);
+    EXPECT_EQ(yt->Core().Series(1).ytPoints.At(0), 7.0);
+}
+
+TEST_F(SeriesEditorTest, AnXYSeriesRenamedKeepsItsStoredFormats) {
+    const int64_t id =
+        AddSeries(xyChart, QStringLiteral("path"), QStringLiteral("00000124"), QStringLiteral("扩展帧"));
+    Build();
+    ASSERT_TRUE(Open(xy));
+    Type(0, ColName, QStringLiteral("route"));
+    Click("cxButtonOK");
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        Stored(QStringLiteral("SELECT SeriesName || '/' || YFormat || '/' || XFormat AS v FROM VLRxSeries "
+                              "WHERE ID=?"),
+               {qint64(id)}),
+        QStringLiteral("route/扩展帧/标准帧"));
+    EXPECT_EQ(xy->Core().Series(0).arrow->SeriesName, QStringLiteral("route"));
+    EXPECT_EQ(xy->Core().Series(0).Title(), QStringLiteral("route(K=1, B=0)"));
+}
+
+TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
+    AddSeries(ytChart, QStringLiteral("a"), QStringLiteral("00000001"), QStringLiteral("标准帧"));
+    AddSeries(ytChart, QStringLiteral("b"), QStringLiteral("00000002"), QStringLiteral("标准帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    grid->setCurrentCell(0, ColName);
+    Click("cxGrid1NavigatorDelete");
+    Click("cxButtonCancle");
+    EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 1);
+    ASSERT_EQ(yt->Core().SeriesCount(), 1u);
+    EXPECT_EQ(yt->Core().Series(0).Name(), QStringLiteral("b"));
+    // The deleted series receives nothing any more.
+    Receive(handOver, {Frame(1, 1), Frame(2, 2)});
+    area->RxPackageTimerTimer();
+    EXPECT_EQ(yt->Core().Series(0).PointCount(), 1u);
+
+    ASSERT_TRUE(Open(yt));
+    EXPECT_EQ(grid->rowCount(), 1);
+    grid->setCurrentCell(0, ColName);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(grid->rowCount(), 0);
+    Click("cxButtonOK");
+    EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 0);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
+              QStringLiteral("0"));
+    EXPECT_EQ(yt->xAxis2->label(), QStringLiteral(" "));
+}
+
+TEST_F(SeriesEditorTest, TextsRoundTripAndAFailedSaveChangesNothing) {
+    const int64_t id =
+        AddSeries(ytChart, QStringLiteral("a"), QStringLiteral("00000001"), QStringLiteral("标准帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    const QString name = QStringLiteral("温度'\"𠀀 x");
+    Type(0, ColName, name);
+    Click("cxButtonOK");
+    EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesName AS v FROM VLRxSeries WHERE ID=?"), {qint64(id)}),
+              name);
+    EXPECT_EQ(yt->Core().Series(0).Name(), name);
+
+    q->ExecuteSql(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON VLRxSeries BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END"));
+    ASSERT_TRUE(Open(yt));
+    Type(0, ColName, QStringLiteral("changed"));
+    Click("cxGrid1NavigatorAppend");
+    FillYT(1, QStringLiteral("new"), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("u8"));
+    prompter.shown.clear();
+    Click("cxButtonOK");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_TRUE(area->EditChartSeriesForm());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesName AS v FROM VLRxSeries WHERE ID=?"), {qint64(id)}),
+              name);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
+              QStringLiteral("1"));
+    EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 1);
+    ASSERT_EQ(yt->Core().SeriesCount(), 1u);
+    EXPECT_EQ(yt->Core().Series(0).Name(), name);
+    EXPECT_EQ(grid->rowCount(), 2);
+}
+
+TEST_F(SeriesEditorTest, FramesReceivedWhileOpenAreShownAndPlottedInOrderAfterItCloses) {
+    AddSeries(ytChart, QStringLiteral("a"), QStringLiteral("00000001"), QStringLiteral("标准帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    std::vector<CanMessage> frames;
+    for (int i = 0; i < 50; ++i)
+        frames.push_back(Frame(1, uint8_t(i)));
+    Receive(handOver, frames);
+    area->RxPackageTimerTimer();
+    EXPECT_EQ(handOver.Size(), 0u);
+    EXPECT_EQ(area->LineCount(), 0u);
+    EXPECT_EQ(yt->Core().Series(0).PointCount(), 0u);
+    Click("cxButtonCancle");
+    Receive(handOver, {Frame(1, 50)});
+    area->RxPackageTimerTimer();
+    EXPECT_EQ(area->LineCount(), 51u);
+    ASSERT_EQ(yt->Core().Series(0).PointCount(), 51u);
+    for (int i = 0; i <= 50; ++i)
+        EXPECT_EQ(yt->Core().Series(0).ytPoints.At(uint64_t(i)), double(i));
+}
+
+}  // namespace
