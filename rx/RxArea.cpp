@@ -37,6 +37,7 @@ struct RxArea::Impl {
     bool errorShowing = false;  // our "发生错误！" box is on screen
     bool errorPending = false;  // a failure waits for another box to close before it is shown
     uint64_t lastDropped = 0;
+    uint64_t heldDroppedCleared = 0;  // frames the held buffer dropped before the last "清空文本"
 };
 
 RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter, QWidget* parent)
@@ -162,6 +163,7 @@ bool RxArea::TextDisplayOn() const {
 void RxArea::ClearText() {
     impl_->trace.Clear();
     impl_->lastDropped = 0;
+    impl_->heldDroppedCleared = impl_->drainer.HeldDropped();
     impl_->view->NoteCleared();
 }
 
@@ -170,7 +172,8 @@ uint64_t RxArea::LineCount() const {
 }
 
 uint64_t RxArea::DroppedLines() const {
-    return impl_->trace.Dropped();
+    // Frames the full held buffer dropped while the series editor was open were never shown either.
+    return impl_->trace.Dropped() + impl_->drainer.HeldDropped() - impl_->heldDroppedCleared;
 }
 
 void RxArea::SetFeedChartPages(Feed feed) {

@@ -47,7 +47,8 @@ public:
 
     // Lines held by the display (all of them, in memory and in the scratch file).
     uint64_t LineCount() const;
-    // Lines dropped because the scratch file could not take them (shown in the status bar).
+    // Lines dropped because the scratch file could not take them, or because the held buffer was
+    // full while the series editor was open (shown in the status bar).
     uint64_t DroppedLines() const;
 
     // FeedChartPages: called with each data frame taken from the queue, inside the tick's guard
