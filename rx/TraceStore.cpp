@@ -64,10 +64,104 @@ TraceStore::TraceStore(const Limits& limits) : limits_(limits) {
 }
 
 TraceStore::~TraceStore() {
+    StopWriter();
     CloseScratch();
 }
 
+void TraceStore::StopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        // The file goes away with the store: what still waits for the disk is not worth writing
+        // (files to close are still closed).
+        std::erase_if(jobs_, [](const WriteJob& job) { return !job.closeOnly; });
+        stopWriter_ = true;
+    }
+    writerWake_.notify_all();
+    writer_.join();
+}
+
+void TraceStore::WriterLoop() {
+    std::unique_lock<std::mutex> lock(writerLock_);
+    for (;;) {
+        writerWake_.wait(lock, [&] { return stopWriter_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        WriteJob job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++writing_;
+        lock.unlock();
+        bool ok = true;
+        if (job.closeOnly) {
+            close(job.fd);
+        } else {
+            ok = WriteAll(job.fd, job.data.get(), limits_.chunkRecords * sizeof(CanMessage), job.offset);
+        }
+        // Given back before the result, so the appending thread can reuse the chunk at once.
+        job.data.reset();
+        lock.lock();
+        --writing_;
+        if (!job.closeOnly) done_.push_back({job.chunk, job.generation, ok});
+        writerIdle_.notify_all();
+    }
+}
+
+bool TraceStore::QueueWrite(uint64_t chunk, const Chunk& data) {
+    const size_t maxInFlight =
+        std::max<size_t>(2, kInFlightBytes / (limits_.chunkRecords * sizeof(CanMessage)));
+    if (inFlight_.size() >= maxInFlight) return false;
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread([this] { WriterLoop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    inFlight_.push_back({chunk, data});
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        jobs_.push_back({fd_, false, chunk, SlotOffset(chunk), generation_, data});
+    }
+    writerWake_.notify_one();
+    return true;
+}
+
+void TraceStore::Reap() {
+    if (inFlight_.empty()) return;
+    std::deque<WriteDone> done;
+    {
+        std::lock_guard<std::mutex> lock(writerLock_);
+        done.swap(done_);
+    }
+    const size_t per = limits_.chunkRecords;
+    for (const WriteDone& d : done) {
+        if (d.generation != generation_) continue;
+        // A chunk that could not go to the file takes everything older with it, so the records
+        // held always stay one unbroken run.
+        if (!d.ok) DropBefore((d.chunk + 1) * per);
+        while (!inFlight_.empty() && inFlight_.front().chunk <= d.chunk) {
+            Chunk data = std::move(inFlight_.front().data);
+            inFlight_.pop_front();
+            if (!spare_ && data.use_count() == 1) spare_ = std::move(data);
+        }
+    }
+}
+
+void TraceStore::Settle() {
+    if (writer_.joinable()) {
+        std::unique_lock<std::mutex> lock(writerLock_);
+        writerIdle_.wait(lock, [&] { return jobs_.empty() && writing_ == 0; });
+    }
+    Reap();
+}
+
+const CanMessage* TraceStore::InFlightChunk(uint64_t chunk) const {
+    for (const InFlight& f : inFlight_)
+        if (f.chunk == chunk) return f.data.get();
+    return nullptr;
+}
+
 void TraceStore::Append(const CanMessage* records, size_t count) noexcept {
+    Reap();
     const size_t per = limits_.chunkRecords;
     while (count > 0) {
         if (end_ == (memFirstChunk_ + memory_.size()) * per && !AddChunk()) {
@@ -88,6 +182,7 @@ bool TraceStore::AddChunk() noexcept {
     const size_t per = limits_.chunkRecords;
     try {
         Chunk chunk = spare_ ? std::move(spare_) : Chunk(new CanMessage[per]);
+        // A spare still shared with the writer is never handed out (Reap checks the count).
         if (memory_.empty()) memFirstChunk_ = end_ / per;
         memory_.push_back(std::move(chunk));
     } catch (const std::bad_alloc&) {
@@ -107,16 +202,18 @@ void TraceStore::SpillOldestChunk() {
     const size_t per = limits_.chunkRecords;
     const uint64_t chunk = memFirstChunk_;
     const uint64_t chunkEnd = (chunk + 1) * per;
-    bool kept = false;
+    bool queued = false;
     if (scratchChunks_ > 0 && (fd_ >= 0 || OpenScratch())) {
         // The file is a ring of slots: a full ring gives up its oldest chunk first.
         if (ScratchRecords() >= scratchChunks_ * per) DropBefore(first_ + per);
-        kept = WriteAll(fd_, memory_.front().get(), per * sizeof(CanMessage), SlotOffset(chunk));
+        queued = QueueWrite(chunk, memory_.front());
     }
     // A chunk that cannot go to the file takes everything older with it, so the records held
     // always stay one unbroken run.
-    if (!kept) DropBefore(chunkEnd);
-    spare_ = std::move(memory_.front());
+    if (!queued) {
+        DropBefore(chunkEnd);
+        if (!spare_) spare_ = std::move(memory_.front());
+    }
     memory_.pop_front();
     ++memFirstChunk_;
 }
@@ -144,8 +241,11 @@ size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out, bool* rea
         size_t offset = static_cast<size_t>(sequence % per);
         size_t n = std::min(count - done, per - offset);
         bool ok = true;
+        const CanMessage* inFlight = chunk < memFirstChunk_ ? InFlightChunk(chunk) : nullptr;
         if (chunk >= memFirstChunk_) {
             std::memcpy(out + done, &memory_[chunk - memFirstChunk_][offset], n * sizeof(CanMessage));
+        } else if (inFlight != nullptr) {
+            std::memcpy(out + done, inFlight + offset, n * sizeof(CanMessage));
         } else if (!(fd_ >= 0 && ReadAll(fd_, out + done, n * sizeof(CanMessage),
                                          SlotOffset(chunk) + offset * sizeof(CanMessage)))) {
             std::memset(static_cast<void*>(out + done), 0, n * sizeof(CanMessage));
@@ -169,6 +269,20 @@ std::optional<CanMessage> TraceStore::At(uint64_t index) const {
 void TraceStore::Clear() {
     if (!memory_.empty() && !spare_) spare_ = std::move(memory_.front());
     memory_.clear();
+    inFlight_.clear();
+    ++generation_;
+    if (fd_ >= 0 && writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(writerLock_);
+            // Writes to the old file are of no use any more; the writer closes it after the write
+            // it may be in the middle of.
+            jobs_.clear();
+            done_.clear();
+            jobs_.push_back({fd_, true, 0, 0, generation_, nullptr});
+        }
+        writerWake_.notify_one();
+        fd_ = -1;
+    }
     CloseScratch();
     scratchFailed_ = false;
     first_ = end_ = dropped_ = memFirstChunk_ = 0;

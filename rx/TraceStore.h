@@ -6,14 +6,24 @@
 // chunk slots bounded by a size cap; when it is full, or cannot be written, the oldest records
 // are dropped and counted, never silently.
 //
-// Threads: one thread only (the user-interface thread); no locking inside.
+// The scratch file is written by a thread of the store's own, so a disk that stalls (writeback
+// throttling, a busy journal) never holds the thread that appends: a chunk on its way to the file
+// stays readable from memory until its write is done, and a failed write is counted as dropped
+// when the next append (or Settle) learns of it. At most a few chunks wait for the disk; a chunk
+// that finds them all still waiting is dropped instead, never queued without bound.
+//
+// Threads: the public functions belong to one thread (the user-interface thread); the writer
+// thread touches only the chunks handed to it and the queue below, under its lock.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "CanMessage.h"
 
@@ -59,6 +69,9 @@ public:
     std::optional<CanMessage> At(uint64_t index) const;
 
     void Clear();
+    // Waits until every chunk handed to the writer is in the file (or failed, and is counted):
+    // for tests and benchmarks that look at the file itself.
+    void Settle();
 
     // Records currently in memory (what the memory window costs, 16 bytes each).
     uint64_t MemoryRecords() const;
@@ -70,10 +83,35 @@ public:
     bool ScratchOpen() const { return fd_ >= 0; }
 
 private:
-    using Chunk = std::unique_ptr<CanMessage[]>;
+    // Shared with the writer thread while the chunk is on its way to the file.
+    using Chunk = std::shared_ptr<CanMessage[]>;
+    struct WriteJob {
+        int fd = -1;
+        bool closeOnly = false;  // close fd once the writes before it are done
+        uint64_t chunk = 0;
+        uint64_t offset = 0;
+        uint64_t generation = 0;
+        Chunk data;
+    };
+    struct WriteDone {
+        uint64_t chunk;
+        uint64_t generation;
+        bool ok;
+    };
+    struct InFlight {
+        uint64_t chunk;
+        Chunk data;
+    };
+    // Bytes of chunks that may wait for the disk at once (at least two chunks).
+    static constexpr size_t kInFlightBytes = 8 << 20;
 
     bool AddChunk() noexcept;
     void SpillOldestChunk();
+    bool QueueWrite(uint64_t chunk, const Chunk& data);
+    void Reap();
+    void WriterLoop();
+    void StopWriter();
+    const CanMessage* InFlightChunk(uint64_t chunk) const;
     void DropBefore(uint64_t sequence);
     bool OpenScratch();
     void CloseScratch();
@@ -94,4 +132,16 @@ private:
     Chunk spare_;  // a freed chunk kept for the next one, so steady traffic does not allocate
     int fd_ = -1;
     bool scratchFailed_ = false;  // opening failed once: not retried until Clear
+    // Chunks handed to the writer and not yet known to be written, oldest first.
+    std::deque<InFlight> inFlight_;
+    uint64_t generation_ = 0;  // counts Clear: results of writes from before are ignored
+
+    std::thread writer_;
+    std::mutex writerLock_;
+    std::condition_variable writerWake_;
+    std::condition_variable writerIdle_;
+    std::deque<WriteJob> jobs_;   // under writerLock_
+    std::deque<WriteDone> done_;  // under writerLock_
+    size_t writing_ = 0;          // under writerLock_: jobs taken and not yet done
+    bool stopWriter_ = false;     // under writerLock_
 };

@@ -116,6 +116,8 @@ TEST(TraceStore, ScratchFileIsUnlinkedAndGoesAwayWithClear) {
     EXPECT_EQ(store.Dropped(), 0u);
     EXPECT_EQ(store.FirstSequence(), 0u);
     EXPECT_FALSE(store.ScratchOpen());
+    // The trace's writer closes the file once the write it may be in the middle of is done.
+    store.Settle();
     EXPECT_EQ(UnlinkedFilesIn(QDir(folder).canonicalPath().toStdString()), 0);
 
     // New lines start again at index 0, and the file comes back when needed.
@@ -138,6 +140,8 @@ TEST(TraceStore, DropsAndCountsWhenScratchWritesFail) {
     TraceStore store(Small(dir.path(), 8));
     std::vector<CanMessage> all = NumberedRange(0, 48);
     store.Append(all.data(), all.size());
+    // The file is written by the store's own thread: its writes must meet the limit too.
+    store.Settle();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -173,6 +177,7 @@ TEST(TraceStore, RecordsTheScratchFileCannotGiveBackAreMarkedNotMadeUp) {
     TraceStore store(Small(dir.path(), 16));
     std::vector<CanMessage> all = NumberedRange(0, 40);
     store.Append(all.data(), all.size());
+    store.Settle();
     ASSERT_EQ(store.ScratchRecords(), 28u);
     ASSERT_EQ(TruncateScratchFiles(QDir(dir.path()).canonicalPath().toStdString()), 1);
 

@@ -245,6 +245,8 @@ TEST_F(TraceViewing, UnreadableRowsShowAsSuchAndAreLeftOutOfTheCopy) {
         frames.push_back(Numbered(i));
     Receive(handOver, frames);
     spilled.RxPackageTimerTimer();
+    // Rows 0 to 27 are in the file once the trace's writer is done with them.
+    const_cast<TraceStore&>(spilled.Trace()).Settle();
     v->Refresh();
     ASSERT_EQ(spilled.Trace().ScratchRecords(), 28u);
     EXPECT_EQ(v->RowText(0), LineOf(0));
