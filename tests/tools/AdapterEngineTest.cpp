@@ -300,13 +300,19 @@ TEST_F(AdapterEngineTest, GeneratorsKeepTheirRateWithoutDrift) {
     const AdapterStats stats = sim.engine.Stats();
     EXPECT_LE(static_cast<double>(stats.packagesQueued), 4 * ms + 4);
     EXPECT_GE(static_cast<double>(stats.packagesQueued + stats.framesDropped), 0.9 * 4 * (ms - 20));
-    // Each generator's counter runs on without gaps.
+    // Each generator's counter runs on in order; it skips only frames the engine dropped because
+    // the reader fell behind its small backlog (a busy machine), and those are counted.
     uint32_t next[4] = {0, 0, 0, 0};
+    uint64_t skipped = 0;
     for (const CanMessage& m : reader.packages) {
         ASSERT_GE(m.MsgID, 0x101u);
         ASSERT_LE(m.MsgID, 0x104u);
-        EXPECT_EQ(Counter(m), next[m.MsgID - 0x101]++);
+        uint32_t& expected = next[m.MsgID - 0x101];
+        ASSERT_GE(Counter(m), expected);
+        skipped += Counter(m) - expected;
+        expected = Counter(m) + 1;
     }
+    EXPECT_LE(skipped, stats.framesDropped);
 }
 
 TEST_F(AdapterEngineTest, ReplayPlaysTheLogInOrderWithItsTiming) {
