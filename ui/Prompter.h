@@ -18,8 +18,8 @@ public:
     // A message box with one OK button. detail is shown as the box's detail text when not empty.
     virtual void Message(const QString& title, const QString& text, Icon icon,
                          const QString& detail = {}) = 0;
-    // OK/Cancel question: true for OK.
-    virtual bool Question(const QString& title, const QString& text) = 0;
+    // OK/Cancel question: true for OK. Icon::None shows the usual question mark.
+    virtual bool Question(const QString& title, const QString& text, Icon icon = Icon::None) = 0;
     // Save-file dialog: the chosen path, or an empty text when cancelled.
     virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
     // The standard error report: what failed, and the system's or the database's own words.

@@ -50,9 +50,10 @@ void QtPrompter::Message(const QString& title, const QString& text, Icon icon, c
     box.exec();
 }
 
-bool QtPrompter::Question(const QString& title, const QString& text) {
+bool QtPrompter::Question(const QString& title, const QString& text, Icon icon) {
     ShowingScope scope(showing_);
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    QMessageBox box(icon == Icon::None ? QMessageBox::Question : ToQt(icon), title, text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent_);
     return box.exec() == QMessageBox::Ok;
 }
 

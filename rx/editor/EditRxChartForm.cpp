@@ -481,7 +481,9 @@ bool TEditRxChartForm::Save() {
 void TEditRxChartForm::cxButtonDeleteClick() {
     RxChartPage* tab = EditedTab();
     if (!tab || !tab->Info) return;
-    if (!prompter_.Question(QStringLiteral("警告"), QStringLiteral("确定删除该页面？"))) return;
+    if (!prompter_.Question(QStringLiteral("警告"), QStringLiteral("确定删除该页面？"),
+                            Prompter::Icon::Information))
+        return;
     const int32_t pageId = tab->Info->ID;
     if (!ReportFailure(prompter_, QStringLiteral("删除接收页失败"),
                        [&] { DeleteRxPage(db_, *query_, pageId); }))

@@ -300,6 +300,11 @@ TEST_F(ChartPageEditorTest, ADeletedPagesNameCanBeReusedAndItsOwnEntryHides) {
     prompter.questionAnswers.push_back(true);
     Form()->findChild<QPushButton*>(QStringLiteral("cxButtonDelete"))->click();
     QApplication::processEvents();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().kind, ScriptedPrompter::Kind::Question);
+    EXPECT_EQ(prompter.shown.back().title, QStringLiteral("警告"));
+    EXPECT_EQ(prompter.shown.back().text, QStringLiteral("确定删除该页面？"));
+    EXPECT_EQ(prompter.shown.back().icon, Prompter::Icon::Information);
     EXPECT_FALSE(Form());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM VLRxPage")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM VLRxSeries")), 0);

@@ -4,8 +4,8 @@ void ScriptedPrompter::Message(const QString& title, const QString& text, Icon i
     shown.push_back({Kind::Message, title, text, icon, detail});
 }
 
-bool ScriptedPrompter::Question(const QString& title, const QString& text) {
-    shown.push_back({Kind::Question, title, text, Icon::None, {}});
+bool ScriptedPrompter::Question(const QString& title, const QString& text, Icon icon) {
+    shown.push_back({Kind::Question, title, text, icon, {}});
     if (questionAnswers.empty()) return true;
     bool answer = questionAnswers.front();
     questionAnswers.pop_front();

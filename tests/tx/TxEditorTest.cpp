@@ -414,6 +414,7 @@ TEST_F(TxEditorTest, DeletingTheSecondOfThreePages) {
     EXPECT_TRUE(FormShown());
     EXPECT_EQ(prompter.shown.back().text, "确定删除该页面？");
     EXPECT_EQ(prompter.shown.back().title, "警告");
+    EXPECT_EQ(prompter.shown.back().icon, Prompter::Icon::Information);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VLTxPage"), 3);
     TxPage* gear = area->Page(2);
     gear->Control()->Timer->start(1);

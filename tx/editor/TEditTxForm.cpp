@@ -297,7 +297,8 @@ void TEditTxForm::cxButtonSaveClick() {
 
 void TEditTxForm::cxButtonDeleteClick() {
     if (!page_ || addMode_) return;
-    if (!prompter_.Question(kWarning, QStringLiteral("确定删除该页面？"))) return;
+    if (!prompter_.Question(kWarning, QStringLiteral("确定删除该页面？"), Prompter::Icon::Information))
+        return;
     const int32_t pageId = page_->PageId();
     const bool deleted = ReportFailure(prompter_, QStringLiteral("删除发送页失败"), [&] {
         if (!db_) throw DatabaseError(QStringLiteral("删除发送页失败：配置数据库没有打开"), QString());
