@@ -206,9 +206,11 @@ void RT_COM::Close() {
     open_.store(false, std::memory_order_release);
 }
 
-void RT_COM::DataFlowed() {
+void RT_COM::DataFlowed(bool bytesRead) {
     if (errorsInARow_.load(std::memory_order_relaxed) != 0) errorsInARow_.store(0, std::memory_order_relaxed);
-    if (hungUp_.load(std::memory_order_relaxed)) hungUp_.store(false, std::memory_order_relaxed);
+    // Only bytes read prove the peer is back. A write that completes may have been handed to the
+    // line before the hang-up the reader has already seen, and must not hide it.
+    if (bytesRead && hungUp_.load(std::memory_order_relaxed)) hungUp_.store(false, std::memory_order_relaxed);
 }
 
 void RT_COM::LineFailed(bool hangUp) {
@@ -259,7 +261,7 @@ void RT_COM::ReaderLoop() {
         const ssize_t n = ::read(fd_, buffer + pending, static_cast<size_t>(kReadChunk - pending));
         const int readErrno = n < 0 ? errno : 0;
         if (n > 0) {
-            DataFlowed();
+            DataFlowed(true);
             pending += static_cast<int>(n);
             if (pending == kReadChunk) deliver();
             continue;
@@ -360,7 +362,7 @@ void RT_COM::WriterLoop() {
         if (WriteWhole(package.data(), size) == size) {
             txPackages_.fetch_add(1, std::memory_order_relaxed);
             sendStalled_.store(false, std::memory_order_relaxed);
-            DataFlowed();
+            DataFlowed(false);
         } else {
             // Part of a package on the line is garbage to the adapter, not a sent package.
             droppedSends_.fetch_add(1, std::memory_order_relaxed);

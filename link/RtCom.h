@@ -48,7 +48,7 @@ enum class QueueResult {
 // The line's health, for the status bar. A snapshot of atomics read without a lock.
 struct LinkHealth {
     // The line reported a hang-up (POLLHUP, end of file, EIO, ENXIO): an unplugged adapter or a
-    // peer that went away. Cleared when data flows again or the port is closed.
+    // peer that went away. Cleared when bytes are read again or the port is closed.
     bool HungUp = false;
     // Read and write errors since data last flowed (a byte read or a package written).
     uint32_t ErrorsInARow = 0;
@@ -158,7 +158,7 @@ private:
     // Close wakes it. Gives the bytes written.
     size_t WriteWhole(const uint8_t* bytes, size_t size);
     // Reader and writer threads: what the line said.
-    void DataFlowed();
+    void DataFlowed(bool bytesRead);
     // An error; hangUp when it says the peer is gone (POLLHUP, end of file, EIO, ENXIO).
     void LineFailed(bool hangUp);
     void StopThreads();

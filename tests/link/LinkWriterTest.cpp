@@ -218,6 +218,7 @@ TEST_F(QueuedLink, AStoppedPeerNeverHoldsASenderOrTheClose) {
     EXPECT_LT(Millis(longest), 500);
     EXPECT_LT(Millis(thousand), 2000);
     EXPECT_EQ(link.GetRefusedSends(), refused + 1000);
+    const uint64_t sentBefore = link.GetTxPackages();
     const uint64_t queued = link.QueuedPackages();
     EXPECT_GE(queued, RT_COM::kSendQueuePackages - 1);  // the writer may hold one of them
 
@@ -226,8 +227,9 @@ TEST_F(QueuedLink, AStoppedPeerNeverHoldsASenderOrTheClose) {
     EXPECT_LE(Millis(Clock::now() - closeStart), 100);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_FALSE(link.Health().SendStalled);
-    // The queued packages, and the one stuck halfway on the line, are dropped.
-    EXPECT_GE(link.GetDroppedSends(), queued);
+    // The queued packages, and the one stuck halfway on the line, are dropped; on a busy machine
+    // the kernel may still have taken a few of them before the close.
+    EXPECT_GE(link.GetDroppedSends() + (link.GetTxPackages() - sentBefore), queued);
     EXPECT_LE(link.GetDroppedSends(), queued + 1);
     EXPECT_EQ(link.GetTxPackages() + link.GetRefusedSends() + link.GetDroppedSends(), attempts);
 
@@ -272,7 +274,10 @@ TEST_F(QueuedLink, AHangUpIsReportedAtOnceAndRefusesSends) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(link.Send(&m, 0), kCanRefusedLinkDown);
     EXPECT_EQ(link.GetRefusedSends(), 5u);
-    EXPECT_EQ(link.GetTxPackages(), 1u);
+    // The writer may count the package only after the reader saw the hang-up: the late count
+    // must not bring the link back up.
+    EXPECT_TRUE(WaitUntil([&] { return link.GetTxPackages() == 1u; }));
+    EXPECT_TRUE(link.Health().HungUp);
 
     link.Close();
     EXPECT_FALSE(link.Health().Down());
