@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "CanMessage.h"
-#include "CandumpLog.h"
+#include "CaptureLog.h"
 #include "FrameCodec.h"
 #include "FrameGenerator.h"
 

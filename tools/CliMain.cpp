@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "CanFrameSyntax.h"
-#include "CandumpLog.h"
+#include "CaptureLog.h"
 #include "FieldCommands.h"
 #include "FrameCodec.h"
 #include "FrameText.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "AdapterEngine.h"
-#include "CandumpLog.h"
+#include "CaptureLog.h"
 #include "FrameGenerator.h"
 #include "FrameText.h"
 #include "NumberParse.h"

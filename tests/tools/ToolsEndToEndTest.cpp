@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "AdapterEngine.h"
-#include "CandumpLog.h"
+#include "CaptureLog.h"
 #include "FrameCodec.h"
 #include "FrameText.h"
 #include "PseudoTerminal.h"

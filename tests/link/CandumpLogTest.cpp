@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "CandumpLog.h"
+#include "CaptureLog.h"
 
 namespace {
 
@@ -91,6 +91,35 @@ TEST(CandumpLog, LoadingReportsSkippedLinesWithTheirNumbers) {
     EXPECT_EQ(reports[1].first, 5u);
     EXPECT_EQ(reports[1].second.rfind("cannot read line: ", 0), 0u);
     EXPECT_EQ(reports[2], std::make_pair(size_t{6}, std::string("CAN FD frame skipped")));
+}
+
+TEST(CandumpLog, ReplayReadsCandumpsTimedReadableFormButNeedsATime) {
+    std::istringstream in(
+        "(10.000000)  can0  123   [2]  11 22\r\n"
+        "  can0  123   [2]  11 22\n"
+        "(10.500000) can0 7FF#R3");
+    std::vector<std::pair<size_t, std::string>> reports;
+    const std::vector<ReplayFrame> frames =
+        LoadCandumpLog(in, [&](size_t line, const std::string& why) { reports.emplace_back(line, why); });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].micros, 10000000);
+    EXPECT_EQ(frames[0].message.DataLen, 2);
+    EXPECT_EQ(frames[0].message.Data[1], 0x22);
+    EXPECT_EQ(frames[1].micros, 10500000);
+    EXPECT_EQ(frames[1].message.DataLen, 3);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(
+        reports[0],
+        std::make_pair(size_t{2}, std::string("cannot read line: expected a timestamp (seconds.micros)")));
+}
+
+TEST(CandumpLog, ReplayReportsKeepTheFramesDetails) {
+    CandumpRecord r;
+    std::string error;
+    EXPECT_EQ(ParseCandumpLine("(1.000000) can0 abc#11", r, error), CanFrameParse::Bad);
+    EXPECT_EQ(error, "standard identifier ABC exceeds 7FF");
+    EXPECT_EQ(ParseCandumpLine("(1.000000)  can0  123   [3]  11", r, error), CanFrameParse::Bad);
+    EXPECT_EQ(error, "fewer data bytes than the length says");
 }
 
 }  // namespace
