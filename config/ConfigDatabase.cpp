@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -159,10 +160,28 @@ bool Run(QSqlDatabase& db, const QString& sql, QSqlError* failure, QSqlQuery* re
     return true;
 }
 
-// Proves that the open connection is a Varnel configuration database this program can use. The
-// version comes first: a newer program may have changed the tables, and its file then needs
-// that program, not a new default.
-bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error) {
+// Runs one statement with its values bound in order; false with the driver's error on failure.
+bool RunBound(QSqlDatabase& db, const QString& sql, const QVariantList& values, QSqlError* failure) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        *failure = q.lastError();
+        return false;
+    }
+    for (const QVariant& value : values)
+        q.addBindValue(value);
+    if (!q.exec()) {
+        *failure = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+// Proves that the open connection is a Varnel configuration database this program can use, and
+// gives its schema version in *fileVersion. The version comes first: a newer program may have
+// changed the tables, and its file then needs that program, not a new default. An older file
+// must hold the tables and columns of its own version; the upgrade adds the rest.
+bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error, int* fileVersionOut = nullptr) {
     QSqlError failure;
     QSqlQuery version;
     if (!Run(db, QStringLiteral("PRAGMA user_version"), &failure, &version) || !version.next()) {
@@ -172,6 +191,7 @@ bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error) {
     }
     const int fileVersion = version.value(0).toInt();
     version.finish();
+    if (fileVersionOut) *fileVersionOut = fileVersion;
     if (fileVersion > ConfigDatabase::kSchemaVersion) {
         *error = QStringLiteral(
                      "配置数据库 %1 由更新版本的 Varnel 建立（结构版本 %2，本程序只认识到版本 %3）。"
@@ -216,7 +236,7 @@ bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error) {
         QStringList have;
         while (columns.next())
             have << columns.value(0).toString();
-        for (const QString& column : table.Columns) {
+        for (const QString& column : configschema::RequiredColumns(table, fileVersion)) {
             if (!have.contains(column, Qt::CaseInsensitive)) {
                 *error = QStringLiteral("配置数据库 %1 不是 Varnel 的配置数据库：表 %2 缺少列 %3。")
                              .arg(Quoted(path), table.Table, column) +
@@ -256,6 +276,43 @@ bool PrepareForWriting(QSqlDatabase& db, const QString& path, QString* error) {
         return false;
     }
     if (!Run(db, QStringLiteral("ROLLBACK"), &failure)) {
+        *error = FileFailure(path, failure, otherwise);
+        return false;
+    }
+    return true;
+}
+
+// Brings a proven file of an older schema version to the current one in one transaction, the new
+// version set inside it: whatever fails (a lock, a full disk, a trigger someone added), the
+// rollback leaves the file at its old version exactly as it was, and the open is refused with the
+// reason. A file below the first version proved to hold the first version's tables, so it takes
+// the same steps. A file of the current version is left alone.
+bool UpgradeDatabase(QSqlDatabase& db, const QString& path, int fileVersion, QString* error) {
+    const int current = ConfigDatabase::kSchemaVersion;
+    if (fileVersion >= current) return true;
+    const QString otherwise = QStringLiteral("无法把配置数据库 %1 从结构版本 ") +
+                              QString::number(fileVersion) + QStringLiteral(" 升级到结构版本 ") +
+                              QString::number(current) +
+                              QStringLiteral("（%2）。文件保持原样，没有任何改动。");
+    QSqlError failure;
+    if (!Run(db, QStringLiteral("BEGIN IMMEDIATE"), &failure)) {
+        *error = FileFailure(path, failure, otherwise);
+        return false;
+    }
+    bool upgraded = true;
+    for (int version = std::max(fileVersion, 1) + 1; upgraded && version <= current; ++version) {
+        for (const configschema::UpgradeStatement& statement : configschema::UpgradeStatements(version)) {
+            if (!RunBound(db, statement.Sql, statement.Values, &failure)) {
+                upgraded = false;
+                break;
+            }
+        }
+    }
+    upgraded = upgraded && Run(db, QStringLiteral("PRAGMA user_version=%1").arg(current), &failure) &&
+               Run(db, QStringLiteral("COMMIT"), &failure);
+    if (!upgraded) {
+        QSqlError ignored;
+        Run(db, QStringLiteral("ROLLBACK"), &ignored);
         *error = FileFailure(path, failure, otherwise);
         return false;
     }
@@ -521,7 +578,10 @@ std::unique_ptr<ConfigDatabase> ConfigDatabase::OpenConfigDatabase(const QString
             *error = QStringLiteral("无法打开配置数据库 %1（%2）。").arg(Quoted(absolute), why);
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);
-            usable = ProveDatabase(db, absolute, error) && PrepareForWriting(db, absolute, error);
+            int fileVersion = 0;
+            usable = ProveDatabase(db, absolute, error, &fileVersion) &&
+                     PrepareForWriting(db, absolute, error) &&
+                     UpgradeDatabase(db, absolute, fileVersion, error);
         }
         if (usable) guard.Release();
     }

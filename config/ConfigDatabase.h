@@ -50,11 +50,12 @@ public:
     // (atomically; a log left beside the name by a killed program is moved aside, never replayed
     // into it). An existing file is proven (a SQLite database with a schema version the program
     // knows, holding the seven tables, writable by a real write transaction) and never
-    // overwritten; it is used in rollback-journal mode, so the file alone holds every committed
-    // edit (a file an earlier build left in WAL mode gets its log written into it first), and a
-    // statement waits at most kBusyTimeoutMs for a lock another program holds. A second program
-    // on the same file is refused, and so is a second open of a file this program already has
-    // open. On failure: nullptr and *error says why in words a user can act on.
+    // overwritten; a file of an older schema version is upgraded in one transaction (a failed
+    // upgrade leaves it as it was and refuses it). It is used in rollback-journal mode, so the
+    // file alone holds every committed edit (a file an earlier build left in WAL mode gets its log
+    // written into it first), and a statement waits at most kBusyTimeoutMs for a lock another
+    // program holds. A second program on the same file is refused, and so is a second open of a file this
+    // program already has open. On failure: nullptr and *error says why in words a user can act on.
     static std::unique_ptr<ConfigDatabase> OpenConfigDatabase(const QString& path, QString* error);
 
     ~ConfigDatabase();
@@ -68,7 +69,7 @@ public:
     const QString& Path() const { return path_; }
     QSqlDatabase Connection() const;
 
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
 private:
     friend class ConfigTransaction;

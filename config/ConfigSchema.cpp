@@ -10,7 +10,7 @@ namespace {
 const char* const kCreationScript = R"sql(
 CREATE TABLE VLConfig (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  COM TEXT, BaudRate TEXT, Kind TEXT, NativeStyle TEXT, SkinName TEXT, UseSkins TEXT);
+  COM TEXT, BaudRate TEXT, Kind TEXT, NativeStyle TEXT, SkinName TEXT, UseSkins TEXT, ShowRxTime TEXT);
 CREATE TABLE VLTxPage (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   PageName TEXT, MsgID TEXT);
@@ -35,15 +35,26 @@ CREATE TABLE VLRxSeries (
   XID TEXT, XItem TEXT, XDataType TEXT, XFormat TEXT,
   YID TEXT, YItem TEXT, YDataType TEXT, YFormat TEXT,
   K TEXT, B TEXT, Color TEXT);
-INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins)
-  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1');
+INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime)
+  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1', '0');
 )sql";
+
+// A column a schema version added to a table that existed before it.
+struct AddedColumn {
+    int Version;
+    const char* Table;
+    const char* Column;
+};
+const AddedColumn kAddedColumns[] = {
+    // The receive display's time column switch, kept with the look.
+    {2, "VLConfig", "ShowRxTime"},
+};
 
 }  // namespace
 
 const std::vector<TableColumns>& ConfigTables() {
     static const std::vector<TableColumns> tables = {
-        {"VLConfig", {"ID", "COM", "BaudRate", "Kind", "NativeStyle", "SkinName", "UseSkins"}},
+        {"VLConfig", {"ID", "COM", "BaudRate", "Kind", "NativeStyle", "SkinName", "UseSkins", "ShowRxTime"}},
         {"VLTxPage", {"ID", "PageName", "MsgID"}},
         {"VLTxDataGroup", {"ID", "PageID", "DataGroupType", "DataGroupName", "DataGroupItem"}},
         {"VLTxRecord",
@@ -58,6 +69,27 @@ const std::vector<TableColumns>& ConfigTables() {
           "YDataType", "YFormat", "K", "B", "Color"}},
     };
     return tables;
+}
+
+QStringList RequiredColumns(const TableColumns& table, int schemaVersion) {
+    QStringList columns = table.Columns;
+    for (const AddedColumn& added : kAddedColumns) {
+        if (added.Version > schemaVersion && table.Table == QLatin1String(added.Table))
+            columns.removeAll(QLatin1String(added.Column));
+    }
+    return columns;
+}
+
+std::vector<UpgradeStatement> UpgradeStatements(int toVersion) {
+    switch (toVersion) {
+        case 2:
+            // Adding a column rewrites no row. Every existing row then holds the switch as a new
+            // workspace's row does, off, so that no row the program reads holds a null.
+            return {{QStringLiteral("ALTER TABLE VLConfig ADD COLUMN ShowRxTime TEXT"), {}},
+                    {QStringLiteral("UPDATE VLConfig SET ShowRxTime=?"), {QStringLiteral("0")}}};
+        default:
+            return {};
+    }
 }
 
 QStringList DefaultDatabaseStatements() {

@@ -15,13 +15,18 @@ const QString kSelect = QStringLiteral("SELECT * FROM VLConfig ORDER BY ID");
 const QString kUpdatePort = QStringLiteral("UPDATE VLConfig SET COM=?, BaudRate=?");
 const QString kUpdateLook =
     QStringLiteral("UPDATE VLConfig SET Kind=?, NativeStyle=?, SkinName=?, UseSkins=?");
-// A table emptied by hand gets its one row back, with the port settings of a new workspace, so
-// that the look the user chooses is kept instead of an update that changes nothing.
-const QString kInsertLookIfEmpty = QStringLiteral(
-    "INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins) "
-    "SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT * FROM VLConfig)");
+const QString kUpdateShowRxTime = QStringLiteral("UPDATE VLConfig SET ShowRxTime=?");
+// A table emptied by hand gets its one row back, with the settings of a new workspace, so that
+// the choice the user makes is kept instead of an update that changes nothing.
+const QString kInsertIfEmpty = QStringLiteral(
+    "INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime) "
+    "SELECT ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT * FROM VLConfig)");
+// The row of a new workspace, as the built-in default database holds it.
 const QString kNewWorkspacePort = QStringLiteral("1");
 const QString kNewWorkspaceBaudRate = QStringLiteral("115200");
+const QVariantList kNewWorkspaceLook = {QStringLiteral("0"), QStringLiteral("1"),
+                                        QStringLiteral("MoneyTwins"), QStringLiteral("1")};
+const QString kNewWorkspaceShowRxTime = QStringLiteral("0");
 }  // namespace vlconfig
 
 QString Flag(bool on) {
@@ -70,8 +75,33 @@ void WriteLookAndFeel(ConfigQuery& q, const LookAndFeelSettings& s) {
                                    Flag(s.UseSkins)};
         // Either statement alone leaves the row with the new look, so no transaction is needed:
         // an inserted row already holds it, and the update then writes the same values.
-        q.ExecuteSql(vlconfig::kInsertLookIfEmpty,
-                     QVariantList{vlconfig::kNewWorkspacePort, vlconfig::kNewWorkspaceBaudRate} + look);
+        q.ExecuteSql(vlconfig::kInsertIfEmpty,
+                     QVariantList{vlconfig::kNewWorkspacePort, vlconfig::kNewWorkspaceBaudRate} + look +
+                         QVariantList{vlconfig::kNewWorkspaceShowRxTime});
         q.ExecuteSql(vlconfig::kUpdateLook, look);
+    });
+}
+
+std::optional<bool> ReadShowRxTime(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取显示接收时间设置失败"), [&]() -> std::optional<bool> {
+        q.OpenSql(vlconfig::kSelect);
+        std::optional<bool> on;
+        if (!q.Eof()) {
+            // A row added by hand (a database browser) may leave the value out: the switch is off.
+            on = !q.FieldText(QStringLiteral("ShowRxTime")).trimmed().isEmpty() &&
+                 q.FieldInt(QStringLiteral("ShowRxTime")) != 0;
+        }
+        q.CloseSql();
+        return on;
+    });
+}
+
+void WriteShowRxTime(ConfigQuery& q, bool on) {
+    Purposed(QStringLiteral("保存显示接收时间设置失败"), [&] {
+        // As for the look: either statement alone leaves the row with the switch.
+        q.ExecuteSql(vlconfig::kInsertIfEmpty,
+                     QVariantList{vlconfig::kNewWorkspacePort, vlconfig::kNewWorkspaceBaudRate} +
+                         vlconfig::kNewWorkspaceLook + QVariantList{Flag(on)});
+        q.ExecuteSql(vlconfig::kUpdateShowRxTime, {Flag(on)});
     });
 }

@@ -27,3 +27,10 @@ std::optional<LookAndFeelSettings> ReadLookAndFeel(ConfigQuery& q);
 // With no row in VLConfig, inserts one holding the look and the port settings of a new
 // workspace (port "1", 115200 baud), so that a chosen look is never silently dropped.
 void WriteLookAndFeel(ConfigQuery& q, const LookAndFeelSettings& s);
+
+// The receive display's time column switch ("显示接收时间"), kept with the look. nullopt when
+// VLConfig has no row; a row without a value reads as off.
+std::optional<bool> ReadShowRxTime(ConfigQuery& q);
+// With no row in VLConfig, inserts one holding the settings of a new workspace and the switch, so
+// that the choice is never silently dropped.
+void WriteShowRxTime(ConfigQuery& q, bool on);

@@ -30,7 +30,8 @@ const std::vector<ExpectedTable>& ExpectedSchema() {
           {"Kind", "TEXT"},
           {"NativeStyle", "TEXT"},
           {"SkinName", "TEXT"},
-          {"UseSkins", "TEXT"}}},
+          {"UseSkins", "TEXT"},
+          {"ShowRxTime", "TEXT"}}},
         {"VLTxPage", {{"ID", "INTEGER"}, {"PageName", "TEXT"}, {"MsgID", "TEXT"}}},
         {"VLTxDataGroup",
          {{"ID", "INTEGER"},
@@ -158,10 +159,10 @@ TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
         }
     }
     const auto config = sql.Rows(
-        "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, "
+        "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime, "
         "typeof(COM), typeof(BaudRate) FROM VLConfig");
     ASSERT_EQ(config.size(), 1u);
-    EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "text", "text"}));
+    EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "0", "text", "text"}));
     EXPECT_EQ(sql.Value("PRAGMA user_version").toInt(), ConfigDatabase::kSchemaVersion);
 
     // The published file by itself, without the log beside it, holds the whole default.
@@ -245,6 +246,14 @@ TEST_F(ConfigDatabaseTest, RefusesFilesThatAreNotItsDatabase) {
              sql.Exec("ALTER TABLE VLRxSeries DROP COLUMN Color");
          },
          "表 VLRxSeries 缺少列 Color"},
+        // A file of the current version is proven by the current version's columns.
+        {"current version without the time column",
+         [&](const QString& p) {
+             makeDefault(p);
+             PlainSql sql(p);
+             sql.Exec("ALTER TABLE VLConfig DROP COLUMN ShowRxTime");
+         },
+         "表 VLConfig 缺少列 ShowRxTime"},
         {"newer schema version",
          [&](const QString& p) {
              makeDefault(p);

@@ -111,6 +111,46 @@ TEST_F(ConfigStoreTest, SettingsReadTheFirstRowAndUpdateEveryRow) {
     EXPECT_THROW(ReadPortSettings(*q_), DatabaseError);
 }
 
+TEST_F(ConfigStoreTest, TheTimeColumnSwitchIsKeptWithTheLookAndNeverDropped) {
+    EXPECT_EQ(ReadShowRxTime(*q_), false);
+    WriteShowRxTime(*q_, true);
+    EXPECT_EQ(ReadShowRxTime(*q_), true);
+    WriteLookAndFeel(*q_, {3, false, "Blue", false});
+    EXPECT_EQ(ReadShowRxTime(*q_), true);
+    WriteShowRxTime(*q_, false);
+    EXPECT_EQ(sql_->Rows("SELECT Kind, SkinName, ShowRxTime FROM VLConfig"),
+              (std::vector<QVariantList>{{"3", "Blue", "0"}}));
+
+    // Values written by hand: only a number other than 0 is on; a row without it is off.
+    const struct {
+        const char* Stored;
+        bool On;
+    } values[] = {{"1", true}, {"-2", true}, {"0", false}, {"", false}, {" 00 ", false}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.Stored);
+        sql_->Exec("UPDATE VLConfig SET ShowRxTime=?", {QString::fromUtf8(v.Stored)});
+        EXPECT_EQ(ReadShowRxTime(*q_), v.On);
+    }
+    sql_->Exec("DELETE FROM VLConfig");
+    sql_->Exec("INSERT INTO VLConfig(COM, BaudRate) VALUES('2', '9600')");
+    EXPECT_EQ(ReadShowRxTime(*q_), false);
+    sql_->Exec("UPDATE VLConfig SET ShowRxTime='on'");
+    EXPECT_THROW(ReadShowRxTime(*q_), DatabaseError);
+
+    // An emptied table: nothing to read; the switch brings the row back with a new workspace's
+    // settings, and so does a look, with the switch off.
+    sql_->Exec("DELETE FROM VLConfig");
+    EXPECT_EQ(ReadShowRxTime(*q_), std::nullopt);
+    WriteShowRxTime(*q_, true);
+    const QString all =
+        "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime FROM VLConfig";
+    EXPECT_EQ(sql_->Rows(all),
+              (std::vector<QVariantList>{{"1", "115200", "0", "1", "MoneyTwins", "1", "1"}}));
+    sql_->Exec("DELETE FROM VLConfig");
+    WriteLookAndFeel(*q_, {2, false, "Pumpkin", false});
+    EXPECT_EQ(sql_->Rows(all), (std::vector<QVariantList>{{"1", "115200", "2", "0", "Pumpkin", "0", "0"}}));
+}
+
 TEST_F(ConfigStoreTest, RowsComeBackInTheOrderTheyWereWritten) {
     const auto ids = RewriteTxPage(*db_, *q_, kBasicTxPageId, {Row("a"), Row("b"), Row("c")});
     ASSERT_EQ(ids.size(), 3u);

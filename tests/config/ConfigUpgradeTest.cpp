@@ -1,0 +1,210 @@
+// A workspace written by the first version of the program: opened, it is upgraded in one
+// transaction with every row kept; an upgrade that fails leaves the file exactly as it was.
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "ConfigDatabase.h"
+#include "ConfigStore.h"
+#include "ConfigTestSupport.h"
+
+namespace {
+
+// The tables as the first version of the program created them, kept here as that program wrote
+// them: what the current program's schema says must not change what an old file looks like.
+const char* const kVersion1Tables[] = {
+    "CREATE TABLE VLConfig (ID INTEGER PRIMARY KEY AUTOINCREMENT, COM TEXT, BaudRate TEXT, Kind TEXT, "
+    "NativeStyle TEXT, SkinName TEXT, UseSkins TEXT)",
+    "CREATE TABLE VLTxPage (ID INTEGER PRIMARY KEY AUTOINCREMENT, PageName TEXT, MsgID TEXT)",
+    "CREATE TABLE VLTxDataGroup (ID INTEGER PRIMARY KEY AUTOINCREMENT, PageID INTEGER, DataGroupType TEXT, "
+    "DataGroupName TEXT, DataGroupItem TEXT)",
+    "CREATE TABLE VLTxRecord (ID INTEGER PRIMARY KEY AUTOINCREMENT, PageID INTEGER, Checked TEXT, MsgID "
+    "TEXT, "
+    "DataLen TEXT, Data0 TEXT, Data1 TEXT, Data2 TEXT, Data3 TEXT, Data4 TEXT, Data5 TEXT, Data6 TEXT, "
+    "Data7 TEXT, Format TEXT, Type TEXT, Remark TEXT, TxInterval TEXT)",
+    "CREATE TABLE VLRxPage (ID INTEGER PRIMARY KEY AUTOINCREMENT, ChartWidthDivNum TEXT, "
+    "ChartHeightDivNum TEXT, PageName TEXT, ChartNum INTEGER)",
+    "CREATE TABLE VLRxChart (ID INTEGER PRIMARY KEY AUTOINCREMENT, PageID INTEGER, ChartType TEXT, "
+    "LeftAxisName TEXT, BottomAxisName TEXT, SeriesNum TEXT, [Top] TEXT, [Left] TEXT, [Width] TEXT, "
+    "[Height] TEXT)",
+    "CREATE TABLE VLRxSeries (ID INTEGER PRIMARY KEY AUTOINCREMENT, ChartID INTEGER, PageID INTEGER, "
+    "SeriesName TEXT, XID TEXT, XItem TEXT, XDataType TEXT, XFormat TEXT, YID TEXT, YItem TEXT, "
+    "YDataType TEXT, YFormat TEXT, K TEXT, B TEXT, Color TEXT)",
+};
+
+const char* const kTables[] = {"VLConfig", "VLTxPage",  "VLTxDataGroup", "VLTxRecord",
+                               "VLRxPage", "VLRxChart", "VLRxSeries"};
+
+// A first-version workspace in use: its own port and look, the basic page's rows, a data-group
+// page with its fields and rows, a chart page with two charts and their series; values with
+// quotes and Chinese text, as users type them.
+void WriteVersion1Workspace(const QString& path, int version) {
+    PlainSql sql(path);
+    for (const char* statement : kVersion1Tables)
+        sql.Exec(statement);
+    sql.Exec(
+        "INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins) VALUES (?, ?, ?, ?, ?, "
+        "?)",
+        {"ttyUSB0", "921600", "2", "0", "Pumpkin", "1"});
+    const QString record =
+        "INSERT INTO VLTxRecord (PageID, Checked, MsgID, DataLen, Data0, Data1, Data2, Data3, Data4, Data5, "
+        "Data6, Data7, Format, Type, Remark, TxInterval) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?)";
+    sql.Exec(record, {-1, "1", "123", "8", "11", "22", "33", "44", "55", "66", "77", "88", "标准帧", "数据帧",
+                      "它's 基本", "10"});
+    sql.Exec(record,
+             {-1, "0", "18FF50E5", "2", "A", "B", "", "", "", "", "", "", "扩展帧", "远程帧", "", "0"});
+    sql.Exec("INSERT INTO VLTxPage (PageName, MsgID) VALUES (?, ?)", {"电机", "18FF0001"});
+    const QVariant txPage = sql.Value("SELECT MAX(ID) FROM VLTxPage");
+    const QString field =
+        "INSERT INTO VLTxDataGroup (PageID, DataGroupType, DataGroupName, DataGroupItem) VALUES (?, ?, ?, ?)";
+    sql.Exec(field, {txPage, "u16", "转速", "0,1"});
+    sql.Exec(field, {txPage, "float", "温度 'C'", "2,3,4,5"});
+    sql.Exec(record, {txPage, "1", "18FF0001", "8", "1500", "36.5", "", "", "", "", "", "", "扩展帧",
+                      "数据帧", "运行", "100"});
+    sql.Exec(
+        "INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) VALUES (?, ?, ?, ?)",
+        {"2", "1", "曲线", 2});
+    const QVariant rxPage = sql.Value("SELECT MAX(ID) FROM VLRxPage");
+    const QString chart =
+        "INSERT INTO VLRxChart (PageID, ChartType, LeftAxisName, BottomAxisName, SeriesNum, [Top], [Left], "
+        "[Width], [Height]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QString series =
+        "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, XFormat, YID, YItem, "
+        "YDataType, YFormat, K, B, Color) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sql.Exec(chart, {rxPage, "Y-T", "速度", "时间", "2", "0", "0", "1", "1"});
+    QVariant chartId = sql.Value("SELECT MAX(ID) FROM VLRxChart");
+    sql.Exec(series,
+             {chartId, rxPage, "a", "", "", "", "", "100", "0,1", "u16", "扩展帧", "0.57", "0", "255"});
+    sql.Exec(series, {chartId, rxPage, "b", "", "", "", "", "100", "2", "u8", "扩展帧", "1", "-40", "65280"});
+    sql.Exec(chart, {rxPage, "X-Y", "y", "x", "1", "0", "1", "1", "1"});
+    chartId = sql.Value("SELECT MAX(ID) FROM VLRxChart");
+    sql.Exec(series, {chartId, rxPage, "轨迹", "200", "0,1", "s16", "标准帧", "200", "2,3", "s16", "标准帧",
+                      "1", "0", ""});
+    sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
+}
+
+using TableRows = std::map<QString, std::vector<QVariantList>>;
+
+// Every row of every table, each with the columns of the first version in their order.
+TableRows AllRows(const QString& path) {
+    PlainSql sql(path);
+    TableRows rows;
+    for (const char* table : kTables) {
+        QStringList columns;
+        for (const auto& column : sql.Rows("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table}))
+            if (column[0].toString() != "ShowRxTime") columns << "[" + column[0].toString() + "]";
+        rows[table] = sql.Rows("SELECT " + columns.join(", ") + " FROM " + table + " ORDER BY ID");
+    }
+    return rows;
+}
+
+int UserVersion(const QString& path) {
+    PlainSql sql(path);
+    return sql.Value("PRAGMA user_version").toInt();
+}
+
+class ConfigUpgradeTest : public ::testing::Test {
+protected:
+    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ConfigUpgradeTest, AnOlderWorkspaceOpensAtTheCurrentVersionWithEveryRowKept) {
+    const struct {
+        const char* Name;
+        int Version;
+        std::function<void(PlainSql&)> Edit;
+        std::optional<bool> ShowRxTime;
+    } cases[] = {
+        {"version 1", 1, [](PlainSql&) {}, false},
+        // A file that holds the first version's tables without a version number, as one made by
+        // hand with them, was taken as a workspace before: it is upgraded the same way.
+        {"no version number", 0, [](PlainSql&) {}, false},
+        {"version 1 with the settings row deleted by hand", 1,
+         [](PlainSql& sql) { sql.Exec("DELETE FROM VLConfig"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = PathOf(QStringLiteral("case-%1.mdb").arg(&c - cases));
+        WriteVersion1Workspace(path, c.Version);
+        {
+            PlainSql sql(path);
+            c.Edit(sql);
+        }
+        const TableRows before = AllRows(path);
+        ASSERT_EQ(before.at("VLTxRecord").size(), 3u);
+        ASSERT_EQ(before.at("VLRxSeries").size(), 3u);
+
+        QString error;
+        auto db = ConfigDatabase::OpenConfigDatabase(path, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        EXPECT_EQ(AllRows(path), before);
+        EXPECT_EQ(UserVersion(path), 2);
+        {
+            PlainSql sql(path);
+            EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLConfig WHERE ShowRxTime IS NOT '0'").toInt(), 0);
+        }
+        ConfigQuery q(*db);
+        EXPECT_EQ(ReadShowRxTime(q), c.ShowRxTime);
+        // The operations work on the upgraded file as on a new one, the old rows included.
+        EXPECT_EQ(LoadTxRecords(q, kBasicTxPageId).size(), 2u);
+        WriteShowRxTime(q, true);
+        EXPECT_EQ(ReadShowRxTime(q), true);
+        db.reset();
+
+        // Opened again, it is a file of the current version and is left as it is.
+        const QByteArray upgraded = FileBytes(path);
+        db = ConfigDatabase::OpenConfigDatabase(path, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ConfigQuery again(*db);
+        EXPECT_EQ(ReadShowRxTime(again), true);
+        db.reset();
+        EXPECT_EQ(FileBytes(path), upgraded);
+        EXPECT_EQ(QDir(dir_.path()).entryList({"*-journal", "*-wal"}, QDir::Files | QDir::Hidden),
+                  QStringList{});
+    }
+}
+
+// The upgrade's second statement fails after its first has changed the table: the rollback takes
+// the first back too, and the file is refused with the reason, byte for byte as it was.
+TEST_F(ConfigUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndRefusesIt) {
+    const QString path = PathOf("data.mdb");
+    WriteVersion1Workspace(path, 1);
+    {
+        PlainSql sql(path);
+        sql.Exec(
+            "CREATE TRIGGER refuse_update BEFORE UPDATE ON VLConfig BEGIN SELECT RAISE(ABORT, 'kept by "
+            "test'); END");
+    }
+    const QByteArray before = FileBytes(path);
+
+    QString error;
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &error));
+    EXPECT_TRUE(error.contains("升级到结构版本 2")) << error.toStdString();
+    EXPECT_TRUE(error.contains("kept by test")) << error.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_TRUE(error.contains("文件保持原样")) << error.toStdString();
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(UserVersion(path), 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.mdb"});
+
+    // Nothing was half-done: a second try fails the same way, and once the obstacle is gone the
+    // upgrade goes through.
+    QString again;
+    EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &again));
+    EXPECT_EQ(again, error);
+    EXPECT_EQ(FileBytes(path), before);
+    {
+        PlainSql sql(path);
+        sql.Exec("DROP TRIGGER refuse_update");
+    }
+    auto db = ConfigDatabase::OpenConfigDatabase(path, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    EXPECT_EQ(UserVersion(path), 2);
+}
+
+}  // namespace
