@@ -55,6 +55,7 @@ void CaptureLogReader::HandleLine(const char* begin, size_t length, std::vector<
 
 bool CaptureLogReader::Fill() {
     if (eof_ || error_ != 0) return false;
+    published_.store(consumed_, std::memory_order_relaxed);
     if (begin_ > 0) {
         std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
         end_ -= begin_;
@@ -110,5 +111,6 @@ size_t CaptureLogReader::Read(std::vector<CapturedFrame>& frames, size_t maxFram
         begin_ = end_ = 0;
         atEnd_ = true;
     }
+    published_.store(consumed_, std::memory_order_relaxed);
     return frames.size() - before;
 }

@@ -5,9 +5,10 @@
 // Lines that cannot be shown (unreadable, error frames, CAN FD frames) are counted and the first
 // few kept with their line numbers, for one report at the end.
 //
-// Not shared between threads: one thread (a worker, never the window's) owns the reader and
-// makes every call.
+// One thread (a worker, never the window's) owns the reader and makes every call, except that
+// BytesConsumed() and FileSize() may be read from any thread for a progress bar.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +49,9 @@ public:
     // reading: the frames before it are what the file gave, not the whole log.
     int Error() const { return error_; }
 
-    // For a progress bar: bytes of the lines handled so far, and the file's size when opened.
-    uint64_t BytesConsumed() const { return consumed_; }
+    // For a progress bar: bytes of the lines handled so far (brought up to date once a block and
+    // at the end of each Read()), and the file's size when it was opened.
+    uint64_t BytesConsumed() const { return published_.load(std::memory_order_relaxed); }
     uint64_t FileSize() const { return fileSize_; }
 
     uint64_t LinesRead() const { return lines_; }
@@ -73,6 +75,7 @@ private:
     size_t begin_ = 0;  // first byte not yet handled
     size_t end_ = 0;    // one past the last byte read
     uint64_t consumed_ = 0;
+    std::atomic<uint64_t> published_{0};
     uint64_t fileSize_ = 0;
     uint64_t lines_ = 0;
     uint64_t skipped_ = 0;

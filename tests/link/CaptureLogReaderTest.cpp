@@ -163,6 +163,22 @@ TEST_F(CaptureLogReaderTest, WhatTheFormatterWritesIsReadBack) {
     }
 }
 
+TEST_F(CaptureLogReaderTest, ProgressFollowsTheLinesHandled) {
+    const std::string first = "(1.000000) can0 123#11\n";
+    const std::string second = "bad\n(2.000000) can0 123#22\n";
+    const std::string path = Write("progress.log", first + second + first);
+    CaptureLogReader reader(path);
+    std::vector<CapturedFrame> frames;
+    ASSERT_EQ(reader.Read(frames, 1), 1u);
+    EXPECT_EQ(reader.BytesConsumed(), first.size());
+    ASSERT_EQ(reader.Read(frames, 1), 1u);
+    EXPECT_EQ(reader.BytesConsumed(), first.size() + second.size());
+    EXPECT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.Read(frames, 5), 1u);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.BytesConsumed(), reader.FileSize());
+}
+
 TEST_F(CaptureLogReaderTest, AFileThatCannotBeReadIsReportedNotShownEmpty) {
     CaptureLogReader missing(folder_ + "/no-such.log");
     EXPECT_EQ(missing.Error(), ENOENT);
