@@ -28,3 +28,24 @@ static_assert(offsetof(CanMessage, Type) == 15);
 static_assert(std::endian::native == std::endian::little);
 
 constexpr uint8_t kAdapterReplyFlag = 0xFF;
+
+// A received frame as the receive side keeps it: the record and its time, the wall-clock time at
+// which the last byte of its package was read, or the time a capture log gave it.
+struct RxFrame {
+    CanMessage Msg;
+    // Microseconds since 1970-01-01 00:00 UTC in the low 63 bits (0: the time is not known), and
+    // kFromLog for a frame that was read from a capture log rather than from the line.
+    uint64_t Stamp;
+
+    static constexpr uint64_t kFromLog = uint64_t(1) << 63;
+    static constexpr uint64_t kMicrosMask = kFromLog - 1;
+
+    static constexpr uint64_t MakeStamp(int64_t micros, bool fromLog) {
+        return (micros > 0 ? uint64_t(micros) & kMicrosMask : 0) | (fromLog ? kFromLog : 0);
+    }
+    constexpr int64_t Micros() const { return int64_t(Stamp & kMicrosMask); }
+    constexpr bool FromLog() const { return (Stamp & kFromLog) != 0; }
+};
+
+static_assert(sizeof(RxFrame) == 24);
+static_assert(offsetof(RxFrame, Stamp) == 16);

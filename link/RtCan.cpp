@@ -32,12 +32,12 @@ CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
     return written != 0 ? kCanSent : kCanNotSent;
 }
 
-void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length) {
+void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) {
     if (length != sizeof(CanMessage)) return;
     if (payload[offsetof(CanMessage, ReplyFlag)] == kAdapterReplyFlag) {
         // The adapter's acknowledgement: give it a moment, it never reaches the user.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
-    RT_COM::OnPackage(payload, length);
+    RT_COM::OnPackage(payload, length, micros);
 }

@@ -26,5 +26,5 @@ public:
 protected:
     // Keeps 16-byte packages that are not adapter replies; a reply is dropped after a 1 ms
     // pause and not counted.
-    void OnPackage(const uint8_t* payload, uint32_t length) override;
+    void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) override;
 };

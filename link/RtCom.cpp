@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <system_error>
 
 #include "SendQueue.h"
@@ -36,6 +37,32 @@ constexpr auto kSettlePause = std::chrono::milliseconds(60);
 // drops the rest: a device that stopped taking bytes would otherwise hold the close for the
 // driver's closing wait (30 s on serial ports).
 constexpr auto kCloseDrain = std::chrono::milliseconds(10);
+
+// The reader thread's clock: wall-clock microseconds that advance with the monotonic clock from
+// the wall-clock time of the first reading, so the times of one opening of the port keep the
+// spacing of the bus whatever the system clock does meanwhile.
+class WallClock {
+public:
+    int64_t Now() {
+        const int64_t mono = Micros(CLOCK_MONOTONIC);
+        if (!anchored_) {
+            wallAtAnchor_ = Micros(CLOCK_REALTIME);
+            monoAtAnchor_ = mono;
+            anchored_ = true;
+        }
+        return wallAtAnchor_ + (mono - monoAtAnchor_);
+    }
+
+private:
+    static int64_t Micros(clockid_t id) {
+        timespec ts{};
+        clock_gettime(id, &ts);
+        return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    }
+    bool anchored_ = false;
+    int64_t wallAtAnchor_ = 0;
+    int64_t monoAtAnchor_ = 0;
+};
 
 // Unix98 pseudo-terminal slaves (and the legacy BSD ones) ignore the baud rate.
 bool IsPseudoTerminal(int fd) {
@@ -221,16 +248,27 @@ void RT_COM::LineFailed(bool hangUp) {
 void RT_COM::ReaderLoop() {
     uint8_t buffer[kReadChunk];
     int pending = 0;
+    // The bytes of the buffer come from up to kReadChunk reads: where each one ended and when it
+    // was made, so a package gets the time its last byte was read, not the time it is handed on.
+    int readEnds[kReadChunk];
+    int64_t readMicros[kReadChunk];
+    int reads = 0;
+    WallClock clock;
 
     auto deliver = [&] {
         if (pending == 0) return;
         OnBytes(buffer, static_cast<uint32_t>(pending));
         if (framingEnabled_) {
+            int read = 0;
             for (int i = 0; i < pending; ++i) {
-                if (parser_.ParseByte(buffer[i])) OnPackage(parser_.Payload(), parser_.PackageLength());
+                while (read + 1 < reads && i >= readEnds[read])
+                    ++read;
+                if (parser_.ParseByte(buffer[i]))
+                    OnPackage(parser_.Payload(), parser_.PackageLength(), readMicros[read]);
             }
         }
         pending = 0;
+        reads = 0;
     };
     auto readError = [&](int error, bool hangUp) {
         deliver();
@@ -263,6 +301,9 @@ void RT_COM::ReaderLoop() {
         if (n > 0) {
             DataFlowed(true);
             pending += static_cast<int>(n);
+            readEnds[reads] = pending;
+            readMicros[reads] = clock.Now();
+            ++reads;
             if (pending == kReadChunk) deliver();
             continue;
         }
@@ -454,8 +495,8 @@ void RT_COM::ClearCounters() {
     droppedSends_.store(0, std::memory_order_relaxed);
 }
 
-void RT_COM::OnPackage(const uint8_t* payload, uint32_t length) {
-    if (packageCallback_ != nullptr) packageCallback_(packageUser_, payload, length);
+void RT_COM::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) {
+    if (packageCallback_ != nullptr) packageCallback_(packageUser_, payload, length, micros);
     rxPackages_.fetch_add(1, std::memory_order_relaxed);
 }
 

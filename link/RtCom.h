@@ -67,7 +67,11 @@ struct LinkHealth {
 
 class RT_COM {
 public:
-    using PackageCallback = void (*)(void* user, const uint8_t* payload, uint32_t length);
+    // micros: the wall-clock time at which the package's last byte was read, in microseconds
+    // since 1970-01-01 UTC. Times of one opening of the port advance with the monotonic clock
+    // from the wall-clock time of its first read, so a step of the system clock (NTP, the user)
+    // never reorders or bunches them.
+    using PackageCallback = void (*)(void* user, const uint8_t* payload, uint32_t length, int64_t micros);
     using BytesCallback = void (*)(void* user, const uint8_t* data, uint32_t length);
 
     // "Wait until the write completes": bounded as the driver's write timeouts bounded it,
@@ -142,7 +146,7 @@ public:
 
 protected:
     // Reader thread. Default versions call the registered callback, then count.
-    virtual void OnPackage(const uint8_t* payload, uint32_t length);
+    virtual void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros);
     virtual void OnBytes(const uint8_t* data, uint32_t length);
 
     std::atomic<uint64_t> rxBytes_{0};

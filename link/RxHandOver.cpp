@@ -4,10 +4,11 @@
 
 #include "RtCom.h"
 
-void RxHandOver::RxCallback(void* user, const uint8_t* payload, uint32_t length) {
+void RxHandOver::RxCallback(void* user, const uint8_t* payload, uint32_t length, int64_t micros) {
     if (user == nullptr || length != sizeof(CanMessage)) return;
-    CanMessage m;
-    std::memcpy(&m, payload, sizeof m);
+    RxFrame m;
+    std::memcpy(&m.Msg, payload, sizeof m.Msg);
+    m.Stamp = RxFrame::MakeStamp(micros, false);
     auto* self = static_cast<RxHandOver*>(user);
     std::lock_guard<std::mutex> lock(self->RxQueueLock);
     self->RxQueue.push_back(m);
@@ -17,7 +18,7 @@ void RxHandOver::Attach(RT_COM& link) {
     link.SetPackageCallback(&RxHandOver::RxCallback, this);
 }
 
-bool RxHandOver::TakeOne(CanMessage& out) {
+bool RxHandOver::TakeOne(RxFrame& out) {
     std::lock_guard<std::mutex> lock(RxQueueLock);
     if (RxQueue.empty()) return false;
     out = RxQueue.front();
@@ -25,7 +26,7 @@ bool RxHandOver::TakeOne(CanMessage& out) {
     return true;
 }
 
-size_t RxHandOver::TakeAll(std::vector<CanMessage>& out) {
+size_t RxHandOver::TakeAll(std::vector<RxFrame>& out) {
     {
         // Only the swap happens under the lock, so the reader thread is never held up by a copy.
         std::lock_guard<std::mutex> lock(RxQueueLock);

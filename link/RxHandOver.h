@@ -15,22 +15,23 @@
 class RT_COM;
 
 struct RxHandOver {
-    std::deque<CanMessage> RxQueue;
+    std::deque<RxFrame> RxQueue;
     std::mutex RxQueueLock;
 
-    // The package callback; user is the RxHandOver. Appends a copy of a 16-byte payload.
-    static void RxCallback(void* user, const uint8_t* payload, uint32_t length);
+    // The package callback; user is the RxHandOver. Appends a copy of a 16-byte payload with
+    // its time.
+    static void RxCallback(void* user, const uint8_t* payload, uint32_t length, int64_t micros);
     // Registers RxCallback on the link with this hand-over as user pointer.
     void Attach(RT_COM& link);
 
     // User-interface thread: take the first record; false when the queue is empty.
-    bool TakeOne(CanMessage& out);
+    bool TakeOne(RxFrame& out);
     // User-interface thread: move every queued record to the end of out, in arrival order;
     // gives how many were moved.
-    size_t TakeAll(std::vector<CanMessage>& out);
+    size_t TakeAll(std::vector<RxFrame>& out);
     size_t Size();
 
 private:
     // User-interface thread only: the queue swapped out by TakeAll.
-    std::deque<CanMessage> taken_;
+    std::deque<RxFrame> taken_;
 };

@@ -122,7 +122,15 @@ void RxArea::FitHeader() {
     // The text starts after the view's frame and the text margin; the header starts at the edge.
     const TraceView* view = impl_->view;
     impl_->header->FitTo(view->CourierNew() && view->CharAdvance() == 7.0, view->CharAdvance(),
-                         view->frameWidth() + view->TextMargin());
+                         view->frameWidth() + view->TextMargin(), view->ShowTime());
+}
+
+void RxArea::SetShowRxTime(bool on) {
+    impl_->view->SetShowTime(on);
+}
+
+bool RxArea::ShowRxTime() const {
+    return impl_->view->ShowTime();
 }
 
 void RxArea::RxPackageTimerTimer() {

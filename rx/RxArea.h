@@ -44,6 +44,10 @@ public:
     bool TextDisplayOn() const;
     // "清空文本".
     void ClearText();
+    // "显示接收时间": every line starts with its frame's time of day, and the header bar gets
+    // its "Time" section. Off, the lines are the frame's line alone.
+    void SetShowRxTime(bool on);
+    bool ShowRxTime() const;
 
     // Lines held by the display (all of them, in memory and in the scratch file).
     uint64_t LineCount() const;

@@ -56,11 +56,11 @@ RxDrainer::TickResult RxDrainer::Tick() {
         size_t i = begin;
         if (!feed_) {
             for (; i < end; ++i) {
-                if (batch_[i].Type == 0) pendingRemoteCount_ = 0;
+                if (batch_[i].Msg.Type == 0) pendingRemoteCount_ = 0;
             }
         } else {
             for (; i < end; ++i) {
-                const CanMessage& m = batch_[i];
+                const CanMessage& m = batch_[i].Msg;
                 if (m.Type != 0) continue;  // remote frames are shown but not charted
                 pendingRemoteCount_ = 0;
                 try {

@@ -58,7 +58,7 @@ public:
 
     // Records shown and fed per tick while a released backlog drains.
     static constexpr size_t kSlice = 10000;
-    // Held records at most by default (16 bytes each).
+    // Held records at most by default (24 bytes each).
     static constexpr size_t kHoldLimit = size_t(4) << 20;
 
 private:
@@ -68,7 +68,7 @@ private:
     Feed feed_;
     bool textOn_ = true;
     bool ticking_ = false;
-    std::vector<CanMessage> batch_;
+    std::vector<RxFrame> batch_;
     size_t next_ = 0;  // first record of batch_ not yet processed
     bool holding_ = false;
     size_t backlog_ = 0;  // released held records still to drain in slices

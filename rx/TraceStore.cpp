@@ -60,7 +60,7 @@ TraceStore::TraceStore(const Limits& limits) : limits_(limits) {
     if (limits_.chunkRecords == 0) limits_.chunkRecords = 1;
     folder_ = limits_.scratchFolder.empty() ? DefaultScratchFolder() : limits_.scratchFolder;
     memoryChunks_ = (limits_.memoryRecords + limits_.chunkRecords - 1) / limits_.chunkRecords;
-    scratchChunks_ = limits_.scratchBytes / (limits_.chunkRecords * sizeof(CanMessage));
+    scratchChunks_ = limits_.scratchBytes / (limits_.chunkRecords * sizeof(RxFrame));
 }
 
 TraceStore::~TraceStore() {
@@ -94,7 +94,7 @@ void TraceStore::WriterLoop() {
         if (job.closeOnly) {
             close(job.fd);
         } else {
-            ok = WriteAll(job.fd, job.data.get(), limits_.chunkRecords * sizeof(CanMessage), job.offset);
+            ok = WriteAll(job.fd, job.data.get(), limits_.chunkRecords * sizeof(RxFrame), job.offset);
         }
         // Given back before the result, so the appending thread can reuse the chunk at once.
         job.data.reset();
@@ -106,8 +106,7 @@ void TraceStore::WriterLoop() {
 }
 
 bool TraceStore::QueueWrite(uint64_t chunk, const Chunk& data) {
-    const size_t maxInFlight =
-        std::max<size_t>(2, kInFlightBytes / (limits_.chunkRecords * sizeof(CanMessage)));
+    const size_t maxInFlight = std::max<size_t>(2, kInFlightBytes / (limits_.chunkRecords * sizeof(RxFrame)));
     if (inFlight_.size() >= maxInFlight) return false;
     if (!writer_.joinable()) {
         try {
@@ -154,13 +153,13 @@ void TraceStore::Settle() {
     Reap();
 }
 
-const CanMessage* TraceStore::InFlightChunk(uint64_t chunk) const {
+const RxFrame* TraceStore::InFlightChunk(uint64_t chunk) const {
     for (const InFlight& f : inFlight_)
         if (f.chunk == chunk) return f.data.get();
     return nullptr;
 }
 
-void TraceStore::Append(const CanMessage* records, size_t count) noexcept {
+void TraceStore::Append(const RxFrame* records, size_t count) noexcept {
     Reap();
     const size_t per = limits_.chunkRecords;
     while (count > 0) {
@@ -171,7 +170,7 @@ void TraceStore::Append(const CanMessage* records, size_t count) noexcept {
         }
         size_t offset = static_cast<size_t>(end_ % per);
         size_t n = std::min(count, per - offset);
-        std::memcpy(&memory_.back()[offset], records, n * sizeof(CanMessage));
+        std::memcpy(&memory_.back()[offset], records, n * sizeof(RxFrame));
         records += n;
         count -= n;
         end_ += n;
@@ -181,7 +180,7 @@ void TraceStore::Append(const CanMessage* records, size_t count) noexcept {
 bool TraceStore::AddChunk() noexcept {
     const size_t per = limits_.chunkRecords;
     try {
-        Chunk chunk = spare_ ? std::move(spare_) : Chunk(new CanMessage[per]);
+        Chunk chunk = spare_ ? std::move(spare_) : Chunk(new RxFrame[per]);
         // A spare still shared with the writer is never handed out (Reap checks the count).
         if (memory_.empty()) memFirstChunk_ = end_ / per;
         memory_.push_back(std::move(chunk));
@@ -226,10 +225,10 @@ void TraceStore::DropBefore(uint64_t sequence) {
 }
 
 uint64_t TraceStore::SlotOffset(uint64_t chunk) const {
-    return (chunk % scratchChunks_) * limits_.chunkRecords * sizeof(CanMessage);
+    return (chunk % scratchChunks_) * limits_.chunkRecords * sizeof(RxFrame);
 }
 
-size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out, bool* readable) const {
+size_t TraceStore::Read(uint64_t index, size_t count, RxFrame* out, bool* readable) const {
     if (index >= Count()) return 0;
     count = static_cast<size_t>(std::min<uint64_t>(count, Count() - index));
     const size_t per = limits_.chunkRecords;
@@ -241,14 +240,14 @@ size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out, bool* rea
         size_t offset = static_cast<size_t>(sequence % per);
         size_t n = std::min(count - done, per - offset);
         bool ok = true;
-        const CanMessage* inFlight = chunk < memFirstChunk_ ? InFlightChunk(chunk) : nullptr;
+        const RxFrame* inFlight = chunk < memFirstChunk_ ? InFlightChunk(chunk) : nullptr;
         if (chunk >= memFirstChunk_) {
-            std::memcpy(out + done, &memory_[chunk - memFirstChunk_][offset], n * sizeof(CanMessage));
+            std::memcpy(out + done, &memory_[chunk - memFirstChunk_][offset], n * sizeof(RxFrame));
         } else if (inFlight != nullptr) {
-            std::memcpy(out + done, inFlight + offset, n * sizeof(CanMessage));
-        } else if (!(fd_ >= 0 && ReadAll(fd_, out + done, n * sizeof(CanMessage),
-                                         SlotOffset(chunk) + offset * sizeof(CanMessage)))) {
-            std::memset(static_cast<void*>(out + done), 0, n * sizeof(CanMessage));
+            std::memcpy(out + done, inFlight + offset, n * sizeof(RxFrame));
+        } else if (!(fd_ >= 0 && ReadAll(fd_, out + done, n * sizeof(RxFrame),
+                                         SlotOffset(chunk) + offset * sizeof(RxFrame)))) {
+            std::memset(static_cast<void*>(out + done), 0, n * sizeof(RxFrame));
             ok = false;
         }
         if (ok) good += n;
@@ -259,8 +258,8 @@ size_t TraceStore::Read(uint64_t index, size_t count, CanMessage* out, bool* rea
     return good;
 }
 
-std::optional<CanMessage> TraceStore::At(uint64_t index) const {
-    CanMessage m{};
+std::optional<RxFrame> TraceStore::At(uint64_t index) const {
+    RxFrame m{};
     bool readable = false;
     if (Read(index, 1, &m, &readable) == 0 || !readable) return std::nullopt;
     return m;

@@ -1,6 +1,6 @@
 #pragma once
-// The receive trace: every received frame the text display holds, as its 16-byte record (the line
-// is formatted only when it is shown). The newest records stay in memory in fixed-size chunks;
+// The receive trace: every received frame the text display holds, as its 24-byte record, the frame and its
+// time (the line is formatted only when it is shown). The newest records stay in memory in fixed-size chunks;
 // older chunks move to a scratch file that is unlinked from the moment it exists, so it vanishes
 // when the store is cleared or the program ends, even by a crash. The scratch file is a ring of
 // chunk slots bounded by a size cap; when it is full, or cannot be written, the oldest records
@@ -50,7 +50,7 @@ public:
 
     // Never throws: records for which no memory can be had are counted as dropped (Dropped()),
     // so a receive tick that appends has handed its frames on exactly once.
-    void Append(const CanMessage* records, size_t count) noexcept;
+    void Append(const RxFrame* records, size_t count) noexcept;
     // Records held (in memory and in the scratch file); index 0 is the oldest one held.
     uint64_t Count() const { return end_ - first_; }
     // Records dropped because the scratch file was full or could not be written, or because no
@@ -64,16 +64,16 @@ public:
     // only past the end or when the scratch file cannot be read). A record that could not be read
     // is left as zeros in out and marked false in readable (one flag per record, when given): it
     // is no frame and must never be shown or copied as one.
-    size_t Read(uint64_t index, size_t count, CanMessage* out, bool* readable = nullptr) const;
+    size_t Read(uint64_t index, size_t count, RxFrame* out, bool* readable = nullptr) const;
     // The record at index; nothing past the end or when it cannot be read.
-    std::optional<CanMessage> At(uint64_t index) const;
+    std::optional<RxFrame> At(uint64_t index) const;
 
     void Clear();
     // Waits until every chunk handed to the writer is in the file (or failed, and is counted):
     // for tests and benchmarks that look at the file itself.
     void Settle();
 
-    // Records currently in memory (what the memory window costs, 16 bytes each).
+    // Records currently in memory (what the memory window costs, 24 bytes each).
     uint64_t MemoryRecords() const;
     // Records currently in the scratch file.
     uint64_t ScratchRecords() const { return memFirstChunk_ * limits_.chunkRecords - first_; }
@@ -84,7 +84,7 @@ public:
 
 private:
     // Shared with the writer thread while the chunk is on its way to the file.
-    using Chunk = std::shared_ptr<CanMessage[]>;
+    using Chunk = std::shared_ptr<RxFrame[]>;
     struct WriteJob {
         int fd = -1;
         bool closeOnly = false;  // close fd once the writes before it are done
@@ -111,7 +111,7 @@ private:
     void Reap();
     void WriterLoop();
     void StopWriter();
-    const CanMessage* InFlightChunk(uint64_t chunk) const;
+    const RxFrame* InFlightChunk(uint64_t chunk) const;
     void DropBefore(uint64_t sequence);
     bool OpenScratch();
     void CloseScratch();

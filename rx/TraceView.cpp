@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,47 @@ int LongestLineChars() {
 int TraceView::LineChars() {
     static const int chars = LongestLineChars();
     return chars;
+}
+
+void TraceView::SetShowTime(bool on) {
+    if (showTime_ == on) return;
+    showTime_ = on;
+    SyncScrollBars();
+    viewport()->update();
+    // The header bar lays its sections out again.
+    emit StyleChanged();
+}
+
+size_t TraceView::LineText(const RxFrame& frame, char* out) const {
+    if (!showTime_) return FormatFrameText(frame.Msg, out);
+    const int64_t micros = frame.Micros();
+    if (micros <= 0) {
+        // A frame whose time is not known (read from a log that had none).
+        std::memcpy(out, "--:--:--.------ ", kTimeChars);
+    } else {
+        const int64_t second = micros / 1000000;
+        if (second != cachedSecond_) {
+            const time_t t = static_cast<time_t>(second);
+            tm local{};
+            localtime_r(&t, &local);
+            const int parts[3] = {local.tm_hour, local.tm_min, local.tm_sec};
+            for (int i = 0; i < 3; ++i) {
+                cachedClock_[i * 3] = char('0' + parts[i] / 10);
+                cachedClock_[i * 3 + 1] = char('0' + parts[i] % 10);
+                if (i < 2) cachedClock_[i * 3 + 2] = ':';
+            }
+            cachedSecond_ = second;
+        }
+        std::memcpy(out, cachedClock_, 8);
+        out[8] = '.';
+        int64_t fraction = micros % 1000000;
+        for (int i = 14; i >= 9; --i) {
+            out[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out[15] = ' ';
+    }
+    return kTimeChars + FormatFrameText(frame.Msg, out + kTimeChars);
 }
 
 QString TraceView::UnreadableText() {
@@ -154,7 +196,7 @@ void TraceView::SyncScrollBars() {
         vbar->setValue(static_cast<int>(static_cast<unsigned __int128>(topRow_) * scaledRange_ / maxTop));
     }
     QScrollBar* hbar = horizontalScrollBar();
-    const int lineWidth = qCeil(2 * kMargin + LineChars() * charAdvance_);
+    const int lineWidth = qCeil(2 * kMargin + LineWidthChars() * charAdvance_);
     hbar->setRange(0, std::max(0, lineWidth - viewport()->width()));
     hbar->setPageStep(viewport()->width());
     hbar->setSingleStep(qCeil(charAdvance_));
@@ -209,10 +251,10 @@ QString TraceView::RowText(uint64_t row) const {
     if (seq < store_.FirstSequence()) return {};
     const uint64_t index = seq - store_.FirstSequence();
     if (index >= store_.Count()) return {};
-    const std::optional<CanMessage> m = store_.At(index);
+    const std::optional<RxFrame> m = store_.At(index);
     if (!m) return UnreadableText();
-    char line[kFrameTextMax];
-    return QString::fromLatin1(line, static_cast<qsizetype>(FormatFrameText(*m, line)));
+    char line[kLineMax];
+    return QString::fromLatin1(line, static_cast<qsizetype>(LineText(*m, line)));
 }
 
 void TraceView::paintEvent(QPaintEvent* event) {
@@ -223,7 +265,7 @@ void TraceView::paintEvent(QPaintEvent* event) {
     painter.setFont(textFont_);
 
     const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(VisibleRows()) + 1, rows_ - topRow_);
-    std::vector<CanMessage> records(static_cast<size_t>(count));
+    std::vector<RxFrame> records(static_cast<size_t>(count));
     // Per row: 0 dropped since the last refresh (painted empty until it comes), 1 read, 2 held
     // but unreadable (painted as such, never as a made-up frame).
     std::unique_ptr<bool[]> readable(new bool[records.size()]());
@@ -247,7 +289,7 @@ void TraceView::paintEvent(QPaintEvent* event) {
     const int x = kMargin - horizontalScrollBar()->value();
     const int ascent = QFontMetrics(textFont_).ascent();
     const int width = viewport()->width();
-    char line[kFrameTextMax];
+    char line[kLineMax];
     for (size_t i = 0; i < records.size(); ++i) {
         const int y = static_cast<int>(i) * rowHeight_;
         const uint64_t seq = topSeq + i;
@@ -261,7 +303,7 @@ void TraceView::paintEvent(QPaintEvent* event) {
             continue;
         }
         painter.setPen(selected ? pal.highlightedText().color() : pal.text().color());
-        const size_t n = FormatFrameText(records[i], line);
+        const size_t n = LineText(records[i], line);
         painter.drawText(x, y + ascent, QString::fromLatin1(line, static_cast<qsizetype>(n)));
     }
 }
@@ -371,21 +413,21 @@ QString TraceView::SelectedText() const {
 
     // Written straight into the text's own storage: one allocation, one pass.
     QString text;
-    text.resize(static_cast<qsizetype>(take * (kFrameTextMax + 1)));
+    text.resize(static_cast<qsizetype>(take * (kLineMax + 1)));
     QChar* out = text.data();
     QChar* const begin = out;
     constexpr size_t kBlock = 4096;
     const size_t blockSize = static_cast<size_t>(std::min<uint64_t>(take, kBlock));
-    std::vector<CanMessage> block(blockSize);
+    std::vector<RxFrame> block(blockSize);
     std::unique_ptr<bool[]> readable(new bool[blockSize]());
-    char line[kFrameTextMax];
+    char line[kLineMax];
     for (uint64_t done = 0; done < take;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(take - done, kBlock));
         store_.Read(index + done, n, block.data(), readable.get());
         for (size_t i = 0; i < n; ++i) {
             if (!readable[i]) continue;
             if (out != begin) *out++ = QLatin1Char('\n');
-            const size_t length = FormatFrameText(block[i], line);
+            const size_t length = LineText(block[i], line);
             for (size_t k = 0; k < length; ++k)
                 *out++ = QLatin1Char(line[k]);
         }

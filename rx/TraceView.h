@@ -7,6 +7,8 @@
 // The view follows the end while the user is at the end; scrolled away, it stays on its lines
 // (also when the oldest lines are dropped). Lines are selected with the mouse (click,
 // shift-click, drag) or Ctrl+A and copied with Ctrl+C as their exact text joined by "\n".
+// With the time column on, every line starts with its frame's wall-clock time of day, local,
+// to the microsecond ("12:34:56.789012 "), and the copied text has it too.
 //
 // More rows than the scroll bar's int range can count are shown through a scaled scroll bar:
 // dragging the thumb then lands on the nearest of about 2^30 positions, while the wheel, the
@@ -18,6 +20,10 @@
 #include <QFont>
 #include <QTimer>
 #include <cstdint>
+#include <ctime>
+
+#include "CanMessage.h"
+#include "FrameText.h"
 
 class TraceStore;
 
@@ -39,8 +45,16 @@ public:
     QString RowText(uint64_t row) const;
     // What a row shows in place of a record that could not be read: never a made-up frame.
     static QString UnreadableText();
-    // Characters of the longest line any frame can give (the horizontal scroll range).
+    // Characters of the longest line any frame can give, without the time column.
     static int LineChars();
+    // The time column: off, lines are the frame's line alone.
+    void SetShowTime(bool on);
+    bool ShowTime() const { return showTime_; }
+    // Characters of the time column ("12:34:56.789012 ").
+    static constexpr int kTimeChars = 16;
+    // The row's text for a frame as painted and copied (out: room for kLineMax bytes).
+    size_t LineText(const RxFrame& frame, char* out) const;
+    static constexpr size_t kLineMax = kTimeChars + kFrameTextMax;
     // Rows taken into account (the trace's count at the last refresh).
     uint64_t Rows() const { return rows_; }
     uint64_t TopRow() const { return topRow_; }
@@ -105,6 +119,7 @@ private:
     void SyncScrollBars();
     uint64_t RowAt(int y) const;
     void TakeDrops();
+    int LineWidthChars() const { return LineChars() + (showTime_ ? kTimeChars : 0); }
 
     const TraceStore& store_;
     QFont textFont_;
@@ -126,4 +141,9 @@ private:
     uint64_t anchorSeq_ = 0;
     uint64_t cursorSeq_ = 0;
     uint64_t copyLimit_ = 1'000'000;
+
+    bool showTime_ = false;
+    // The last second turned into local time of day (consecutive lines mostly share it).
+    mutable int64_t cachedSecond_ = -1;
+    mutable char cachedClock_[8] = {};
 };

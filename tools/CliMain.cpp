@@ -243,14 +243,8 @@ void ReportOpenFailure(const Options& o, const RT_CAN& link) {
     }
 }
 
-int64_t WallMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-// Received frames with the wall-clock time at which the reader thread got each one, so a log
-// keeps the spacing of the bus however late the main loop gets to print them.
+// Received frames with the time the link gave each one, so a log keeps the spacing of the bus
+// however late the main loop gets to print them.
 class StampedFrames {
 public:
     struct Entry {
@@ -259,10 +253,10 @@ public:
     };
 
     // The link's package callback, on the reader thread.
-    static void OnPackage(void* user, const uint8_t* payload, uint32_t length) {
+    static void OnPackage(void* user, const uint8_t* payload, uint32_t length, int64_t micros) {
         if (length != sizeof(CanMessage)) return;
         Entry e;
-        e.micros = WallMicros();
+        e.micros = micros;
         std::memcpy(&e.message, payload, sizeof e.message);
         auto* self = static_cast<StampedFrames*>(user);
         std::lock_guard<std::mutex> lock(self->lock_);

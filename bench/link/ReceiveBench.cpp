@@ -32,7 +32,7 @@ void BM_ReceiveIntoHandOver(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> stream = MakeCanStream(kFramesPerRound, 2);
-    std::vector<CanMessage> taken;
+    std::vector<RxFrame> taken;
     taken.reserve(kFramesPerRound);
     uint64_t frames = 0;
 

@@ -76,7 +76,8 @@ void R1(double seconds) {
             std::memcpy(m.Data, &n, sizeof n);
             m.DataLen = 8;
             ++n;
-            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m,
+                                   1'700'000'000'000'000);
         }
         drainer.Tick();
         feeder.EndBatch();

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
                     m.MsgID = static_cast<uint32_t>(n) & 0x7FF;
                     std::memcpy(m.Data, &n, sizeof m.Data);
                     m.DataLen = 8;
-                    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+                    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m,
+                                           1'700'000'000'000'000);
                 }
                 sent.store(n, std::memory_order_relaxed);
                 std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -26,14 +26,15 @@ uint64_t ResidentBytes() {
 // Appends count frames in ticks of 50 (50,000 frames/s at 1 ms), calling probe every step.
 template <typename Probe>
 void Feed(TraceStore& trace, uint64_t count, uint64_t step, Probe probe) {
-    std::vector<CanMessage> tick(50);
+    std::vector<RxFrame> tick(50);
     for (uint64_t done = 0; done < count; done += tick.size()) {
         for (size_t i = 0; i < tick.size(); ++i) {
             const uint32_t n = static_cast<uint32_t>(done + i);
-            tick[i] = CanMessage{};
-            tick[i].MsgID = n & 0x7FF;
-            std::memcpy(tick[i].Data, &n, sizeof n);
-            tick[i].DataLen = 8;
+            tick[i] = RxFrame{};
+            tick[i].Msg.MsgID = n & 0x7FF;
+            std::memcpy(tick[i].Msg.Data, &n, sizeof n);
+            tick[i].Msg.DataLen = 8;
+            tick[i].Stamp = RxFrame::MakeStamp(1'700'000'000'000'000 + int64_t(done + i) * 20, false);
         }
         trace.Append(tick.data(), tick.size());
         if ((done + tick.size()) % step == 0) probe(done + tick.size());
@@ -89,10 +90,10 @@ int main(int argc, char** argv) {
         }
         std::printf("  appended %.1f M lines/s including the scratch file writes\n", lines / seconds / 1e6);
         // Reading back the oldest lines comes from the scratch file.
-        std::vector<CanMessage> back(1000);
+        std::vector<RxFrame> back(1000);
         const size_t got = trace.Read(0, back.size(), back.data());
         uint32_t first = 0;
-        std::memcpy(&first, back[0].Data, sizeof first);
+        std::memcpy(&first, back[0].Msg.Data, sizeof first);
         std::printf("  read back %zu of the oldest lines, first is number %u\n", got, first);
     }
     return 0;

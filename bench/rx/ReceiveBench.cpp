@@ -35,7 +35,8 @@ void BM_QueueDrainStore(benchmark::State& state) {
         frames.push_back(Frame(static_cast<uint32_t>(i)));
     for (auto _ : state) {
         for (const CanMessage& m : frames) {
-            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m,
+                                   1'700'000'000'000'000);
         }
         benchmark::DoNotOptimize(drainer.Tick());
         if (trace.Count() > 2'000'000) trace.Clear();  // stay in memory: the path, not the disk
@@ -58,7 +59,8 @@ void BM_QueueDrainStoreFeed(benchmark::State& state) {
         frames.push_back(Frame(static_cast<uint32_t>(i)));
     for (auto _ : state) {
         for (const CanMessage& m : frames) {
-            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m,
+                                   1'700'000'000'000'000);
         }
         benchmark::DoNotOptimize(drainer.Tick());
         if (trace.Count() > 2'000'000) trace.Clear();
@@ -80,7 +82,8 @@ void BM_ProducerAndTicks(benchmark::State& state) {
         std::thread producer([&handOver] {
             for (uint64_t i = 0; i < kFrames; ++i) {
                 const CanMessage m = Frame(static_cast<uint32_t>(i));
-                RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+                RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m,
+                                       1'700'000'000'000'000);
             }
         });
         while (trace.Count() + trace.Dropped() < kFrames)

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // The user-interface thread drains the hand-over queue every millisecond, as the receive
     // timer does.
     uint64_t drained = 0;
-    std::vector<CanMessage> taken;
+    std::vector<RxFrame> taken;
     QTimer rxTimer;
     rxTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&rxTimer, &QTimer::timeout, [&] {

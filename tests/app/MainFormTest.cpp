@@ -57,7 +57,7 @@ public:
 
 void QueueDataFrame(RxHandOver& handOver, uint32_t id) {
     const CanMessage m = SeededFrame(id, 1);
-    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m, 1'700'000'000'000'000);
 }
 
 TEST_F(MainFormTest, FirstStartInAnEmptyFolderCreatesTheDatabaseAndShowsAClosedHealthyLink) {

@@ -139,11 +139,11 @@ TEST_F(PortCommandsTest, ReceivedFramesReachTheReceiveAreaInOrderAndOnlyDataFram
     ASSERT_EQ(form->Rx().LineCount(), 6u);
     EXPECT_EQ(form->PendingRemoteCount(), 0);
     EXPECT_EQ(form->HandOver().Size(), 0u);
-    EXPECT_EQ(form->Rx().Trace().At(0).value().MsgID, 0x100u);
-    EXPECT_EQ(form->Rx().Trace().At(1).value().MsgID, 0x101u);
+    EXPECT_EQ(form->Rx().Trace().At(0).value().Msg.MsgID, 0x100u);
+    EXPECT_EQ(form->Rx().Trace().At(1).value().Msg.MsgID, 0x101u);
     for (uint32_t i = 0; i < std::size(ids); ++i) {
-        EXPECT_EQ(form->Rx().Trace().At(2 + i).value().MsgID, ids[i]);
-        EXPECT_EQ(form->Rx().Trace().At(2 + i).value().Data[0], uint8_t(0xA5 + i * 0x10));
+        EXPECT_EQ(form->Rx().Trace().At(2 + i).value().Msg.MsgID, ids[i]);
+        EXPECT_EQ(form->Rx().Trace().At(2 + i).value().Msg.Data[0], uint8_t(0xA5 + i * 0x10));
     }
 
     // The running event loop drains on its own; "清空文本" empties the display.

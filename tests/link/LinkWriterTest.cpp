@@ -328,9 +328,9 @@ TEST(RawLine, ACookedLineCarriesControlBytesUnchanged) {
         // Adapter to link.
         ASSERT_TRUE(pty.WriteFrame(m));
         ASSERT_TRUE(WaitUntil([&] { return handOver.Size() == 1; }));
-        CanMessage got{};
+        RxFrame got{};
         ASSERT_TRUE(handOver.TakeOne(got));
-        EXPECT_TRUE(SameRecord(got, m));
+        EXPECT_TRUE(SameRecord(got.Msg, m));
         EXPECT_EQ(link.GetLostPackages(), 0u);
 
         // Link to adapter: exactly the package, no echo of what the adapter sent before it.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -21,25 +22,34 @@ Bytes RecordBytes(const CanMessage& m) {
     return Bytes(p, p + sizeof m);
 }
 
+int64_t WallMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 TEST(RxHandOver, QueuesCanRecordsInOrder) {
     RxHandOver handOver;
     const CanMessage a = SeededFrame(0x100, 1);
     const CanMessage b = SeededFrame(0x200, 2, 1, 1);
     const CanMessage c = SeededFrame(0x300, 3);
-    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&a), 16);
-    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 15);  // not a record
-    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 16);
-    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&c), 16);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&a), 16, 1'700'000'000'000'001);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 15, 5);  // not a record
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&b), 16, 1'700'000'000'000'002);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&c), 16, 1'700'000'000'000'003);
     EXPECT_EQ(handOver.Size(), 3u);
 
-    CanMessage out{};
+    RxFrame out{};
     ASSERT_TRUE(handOver.TakeOne(out));
-    EXPECT_TRUE(SameRecord(out, a));
-    std::vector<CanMessage> rest = {SeededFrame(0x1, 9)};
+    EXPECT_TRUE(SameRecord(out.Msg, a));
+    EXPECT_EQ(out.Micros(), 1'700'000'000'000'001);
+    EXPECT_FALSE(out.FromLog());
+    std::vector<RxFrame> rest = {RxFrame{SeededFrame(0x1, 9), 0}};
     EXPECT_EQ(handOver.TakeAll(rest), 2u);
     ASSERT_EQ(rest.size(), 3u);  // appended after what was there
-    EXPECT_TRUE(SameRecord(rest[1], b));
-    EXPECT_TRUE(SameRecord(rest[2], c));
+    EXPECT_TRUE(SameRecord(rest[1].Msg, b));
+    EXPECT_TRUE(SameRecord(rest[2].Msg, c));
+    EXPECT_EQ(rest[2].Micros(), 1'700'000'000'000'003);
     EXPECT_EQ(handOver.Size(), 0u);
     EXPECT_FALSE(handOver.TakeOne(out));
     EXPECT_EQ(handOver.TakeAll(rest), 0u);
@@ -103,9 +113,9 @@ TEST_F(RtCanOnPty, KeepsOnlyCanFramesOfOtherStations) {
     ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() == stream.size() && handOver.Size() == 1; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(handOver.Size(), 1u);
-    CanMessage out{};
+    RxFrame out{};
     ASSERT_TRUE(handOver.TakeOne(out));
-    EXPECT_TRUE(SameRecord(out, frame));
+    EXPECT_TRUE(SameRecord(out.Msg, frame));
     EXPECT_EQ(link.GetRxPackages(), 1u);
     EXPECT_EQ(link.GetRxBytes(), stream.size());
 }
@@ -120,17 +130,18 @@ TEST_F(RtCanOnPty, FramesOfOneWriteQueueInWireOrder) {
     }
     pty.WriteAll(stream);  // one write
     ASSERT_TRUE(WaitUntil([&] { return handOver.Size() == 3; }));
-    std::vector<CanMessage> got;
+    std::vector<RxFrame> got;
     EXPECT_EQ(handOver.TakeAll(got), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_TRUE(SameRecord(got[i], frames[i])) << i;
-    EXPECT_EQ(RecordBytes(got[1]), RecordBytes(frames[1]));
+        EXPECT_TRUE(SameRecord(got[i].Msg, frames[i])) << i;
+    EXPECT_EQ(RecordBytes(got[1].Msg), RecordBytes(frames[1]));
     EXPECT_EQ(link.GetRxPackages(), 3u);
     EXPECT_EQ(link.GetLostPackages(), 0u);
 }
 
 TEST_F(RtCanOnPty, ClearCountersWhileDataArrives) {
     constexpr int kFrames = 3000;
+    const int64_t before = WallMicros();
     std::atomic<int> written{0};
     std::thread adapter([&] {
         for (int i = 0; i < kFrames; ++i) {
@@ -143,17 +154,24 @@ TEST_F(RtCanOnPty, ClearCountersWhileDataArrives) {
     link.ClearCounters();
     adapter.join();
 
-    std::vector<CanMessage> all;
+    std::vector<RxFrame> all;
     ASSERT_TRUE(WaitUntil([&] {
         handOver.TakeAll(all);
         return all.size() == kFrames;
     }));
+    const int64_t after = WallMicros();
     for (int i = 0; i < kFrames; ++i)
-        ASSERT_EQ(all[static_cast<size_t>(i)].MsgID, static_cast<uint32_t>(i));
+        ASSERT_EQ(all[static_cast<size_t>(i)].Msg.MsgID, static_cast<uint32_t>(i));
+    // Every frame carries the wall-clock time it arrived, in the order it arrived.
+    EXPECT_GE(all.front().Micros(), before);
+    EXPECT_LE(all.back().Micros(), after + 1000);
+    for (size_t i = 1; i < all.size(); ++i)
+        ASSERT_LE(all[i - 1].Micros(), all[i].Micros()) << i;
     // Counting went on from zero: only what arrived after the clear is in the counters.
     EXPECT_GT(link.GetRxPackages(), 0u);
     EXPECT_LT(link.GetRxPackages(), static_cast<uint64_t>(kFrames));
-    EXPECT_LT(link.GetRxBytes(), static_cast<uint64_t>(kFrames) * EncodeRecord(all[0]).size() + 40 * kFrames);
+    EXPECT_LT(link.GetRxBytes(),
+              static_cast<uint64_t>(kFrames) * EncodeRecord(all[0].Msg).size() + 40 * kFrames);
     EXPECT_EQ(link.GetLostPackages(), 0u);
 }
 

@@ -33,12 +33,14 @@ using Bytes = std::vector<uint8_t>;
 struct Received {
     std::mutex lock;
     std::vector<Bytes> packages;
+    std::vector<int64_t> micros;
     Bytes bytes;
 
-    static void OnPackage(void* user, const uint8_t* p, uint32_t n) {
+    static void OnPackage(void* user, const uint8_t* p, uint32_t n, int64_t at) {
         auto* self = static_cast<Received*>(user);
         std::lock_guard<std::mutex> g(self->lock);
         self->packages.emplace_back(p, p + n);
+        self->micros.push_back(at);
     }
     static void OnBytes(void* user, const uint8_t* p, uint32_t n) {
         auto* self = static_cast<Received*>(user);
@@ -154,6 +156,56 @@ TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
     EXPECT_GE(Millis(Clock::now() - reopenStart), 110);
     EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(link.BaudRate(), 57600);
+}
+
+int64_t WallMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// A package gets the wall-clock time at which its last byte was read, not the time its first
+// bytes came or the time it was handed on: a package split by a pause, and packages that follow
+// each other closely enough to be read into one buffer, each keep their own time.
+TEST(RtCom, APackageIsTimedWhenItsLastByteIsRead) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    Received rx;
+    RT_COM link(4096, true);
+    link.SetPackageCallback(&Received::OnPackage, &rx);
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 921600));
+
+    const Bytes split = EncodeBytes({0x01, 0x02, 0x03});
+    pty.WriteAll(Bytes(split.begin(), split.begin() + 2));
+    const int64_t firstPart = WallMicros();
+    std::this_thread::sleep_for(40ms);
+    const int64_t lastPartBefore = WallMicros();
+    pty.WriteAll(Bytes(split.begin() + 2, split.end()));
+    ASSERT_TRUE(WaitUntil([&] { return rx.PackageCount() == 1; }));
+    const int64_t lastPartAfter = WallMicros();
+
+    // A burst of small writes, each 200 microseconds after the last: faster than the line counts
+    // as quiet, so the reader may gather several of them before it hands them on.
+    const Bytes one = EncodeBytes({0x11});
+    std::vector<int64_t> written;
+    for (int i = 0; i < 40; ++i) {
+        written.push_back(WallMicros());
+        pty.WriteAll(one);
+        std::this_thread::sleep_for(200us);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rx.PackageCount() == 41; }));
+
+    std::lock_guard<std::mutex> g(rx.lock);
+    EXPECT_GE(rx.micros[0], lastPartBefore);
+    EXPECT_GE(rx.micros[0] - firstPart, 35'000);
+    EXPECT_LE(rx.micros[0], lastPartAfter + 1000);
+    for (size_t i = 1; i < rx.micros.size(); ++i) {
+        ASSERT_LE(rx.micros[i - 1], rx.micros[i]) << i;
+        // Never timed before it was written (the two clocks may differ by a hair).
+        EXPECT_GE(rx.micros[i] + 1000, written[i - 1]) << i;
+    }
+    // The burst did not get one time for all: its packages are spread like their writes.
+    EXPECT_GE(rx.micros.back() - rx.micros[1], (written.back() - written.front()) / 4);
 }
 
 TEST(RtCom, CloseReturnsSoonWithoutData) {

@@ -73,7 +73,8 @@ protected:
             m.MsgID = 0x321;
             m.Data[0] = value;
             m.Data[1] = uint8_t(value + 1);
-            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+            RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m,
+                                   1'700'000'000'000'000);
         }
         area->RxPackageTimerTimer();
     }
@@ -238,7 +239,7 @@ TEST_F(ChartDisplayTest, SimulatorSineOnAPseudoTerminalIsPlottedAsDecoded) {
     uint64_t same = 0;
     bool swings = false;
     series.ytPoints.ForEach([&](uint64_t i, double y) {
-        const CanMessage m = *trace.At(i);
+        const CanMessage m = trace.At(i)->Msg;
         const int16_t v = int16_t(uint16_t(m.Data[0]) | uint16_t(m.Data[1]) << 8);
         if (y == double(v)) ++same;
         if (v > 500) swings = true;

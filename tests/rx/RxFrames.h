@@ -24,10 +24,16 @@ inline CanMessage Numbered(uint32_t n, uint8_t type = 0) {
     return m;
 }
 
+// The time the first frame of Receive arrives at (2023-11-14 22:13:20 UTC); each next one
+// arrives 100 microseconds later.
+constexpr int64_t kFirstArrival = 1'700'000'000'000'000;
+
 // Queues records the way the reader thread does: through the package callback.
 inline void Receive(RxHandOver& handOver, const std::vector<CanMessage>& frames) {
+    int64_t at = kFirstArrival;
     for (const CanMessage& m : frames) {
-        RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m);
+        RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&m), sizeof m, at);
+        at += 100;
     }
 }
 

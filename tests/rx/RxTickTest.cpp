@@ -76,19 +76,28 @@ TEST_F(RxTick, LayoutAndNames) {
 
     EXPECT_EQ(header->height(), 17);
     EXPECT_FALSE(header->sectionsClickable());
-    ASSERT_EQ(header->count(), 12);
+    ASSERT_EQ(header->count(), 13);
     QStringList titles;
     for (int i = 0; i < header->count(); ++i)
         titles << header->model()->headerData(i, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"ID", "Da0", "Da1", "Da2", "Da3", "Da4", "Da5", "Da6", "Da7", "Len", "Fmt",
-                                   "Typ"}));
+    EXPECT_EQ(titles, QStringList({"Time", "ID", "Da0", "Da1", "Da2", "Da3", "Da4", "Da5", "Da6", "Da7",
+                                   "Len", "Fmt", "Typ"}));
     for (int i = 0; i < header->count(); ++i)
         EXPECT_EQ(header->sectionResizeMode(i), QHeaderView::Fixed);
+    // The time column is off at first: the header is the frame line's alone.
+    EXPECT_FALSE(area.ShowRxTime());
+    EXPECT_TRUE(header->isSectionHidden(0));
+    EXPECT_EQ(header->sectionPosition(1), 0);
     if (view->CourierNew() && view->CharAdvance() == 7.0) {
         const int classic[] = {74, 35, 35, 35, 35, 35, 35, 35, 35, 35, 50, 60};
         for (int i = 0; i < 12; ++i)
-            EXPECT_EQ(header->sectionSize(i), classic[i]);
+            EXPECT_EQ(header->sectionSize(i + 1), classic[i]);
     }
+    area.SetShowRxTime(true);
+    EXPECT_FALSE(header->isSectionHidden(0));
+    EXPECT_EQ(header->sectionPosition(0), 0);
+    area.SetShowRxTime(false);
+    EXPECT_TRUE(header->isSectionHidden(0));
 }
 
 // Each section's left edge sits over the first character of its column as the line is really
@@ -102,8 +111,8 @@ TEST_F(RxTick, HeaderSectionsStayOverTheirColumnsInEveryFont) {
     Receive(handOver, {MakeFrame(0x18FF50E5, 1, 0, 8, {1, 2, 3, 4, 5, 6, 7, 8})});
     area.RxPackageTimerTimer();
     view->Refresh();
-    const QString line = view->RowText(0);
-    // The first character of each column after "ID": " 0x.." fields, then " Extended", " Data".
+    // The first character of each column of the frame's line: "ID", " 0x.." fields, then
+    // " Extended", " Data".
     const int columns[] = {0, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 64};
 
     std::vector<QFont> fonts{view->TextFont()};
@@ -114,15 +123,24 @@ TEST_F(RxTick, HeaderSectionsStayOverTheirColumnsInEveryFont) {
         // A family that is missing falls back to some other font: only monospaced ones count.
         if (QFontInfo(font).fixedPitch()) fonts.push_back(font);
     }
-    for (const QFont& font : fonts) {
-        view->SetTextFont(font);
-        const QFontMetricsF fm(view->TextFont());
-        const qreal textLeft = view->frameWidth() + view->TextMargin();
-        for (int i = 1; i < 12; ++i) {
-            const qreal x = textLeft + fm.horizontalAdvance(line.left(columns[i]));
-            EXPECT_LE(std::abs(header->sectionPosition(i) - x), 1.0)
-                << QFontInfo(font).family().toStdString() << " " << font.pixelSize() << "px, section " << i
-                << " at " << header->sectionPosition(i) << ", column at " << x;
+    // With the time column, its 16 characters come first and "Time" is the first section.
+    for (bool time : {false, true}) {
+        area.SetShowRxTime(time);
+        const QString line = view->RowText(0);
+        const int shift = time ? TraceView::kTimeChars : 0;
+        for (const QFont& font : fonts) {
+            view->SetTextFont(font);
+            const QFontMetricsF fm(view->TextFont());
+            const qreal textLeft = view->frameWidth() + view->TextMargin();
+            // The first section shown starts at the edge, over the margin.
+            for (int i = time ? 0 : 1; i < 12; ++i) {
+                const qreal x = textLeft + fm.horizontalAdvance(line.left(shift + columns[i]));
+                const int section = i + 1;
+                EXPECT_LE(std::abs(header->sectionPosition(section) - x), 1.0)
+                    << QFontInfo(font).family().toStdString() << " " << font.pixelSize() << "px, time "
+                    << time << ", section " << section << " at " << header->sectionPosition(section)
+                    << ", column at " << x;
+            }
         }
     }
 }

@@ -15,11 +15,21 @@
 
 namespace {
 
-std::vector<CanMessage> NumberedRange(uint32_t first, uint32_t count) {
-    std::vector<CanMessage> v;
+// A numbered frame with a time of its own, so that a record read back with another record's
+// time shows.
+RxFrame NumberedAt(uint32_t n) {
+    return RxFrame{Numbered(n), RxFrame::MakeStamp(kFirstArrival + int64_t(n) * 100, n % 2 == 1)};
+}
+
+std::vector<RxFrame> NumberedRange(uint32_t first, uint32_t count) {
+    std::vector<RxFrame> v;
     for (uint32_t i = 0; i < count; ++i)
-        v.push_back(Numbered(first + i));
+        v.push_back(NumberedAt(first + i));
     return v;
+}
+
+bool SameFrame(const RxFrame& a, const RxFrame& b) {
+    return SameRecord(a.Msg, b.Msg) && a.Stamp == b.Stamp;
 }
 
 // Open descriptors that point at an unlinked file in folder.
@@ -37,21 +47,21 @@ TraceStore::Limits Small(const QString& folder, uint64_t scratchChunks) {
     TraceStore::Limits limits;
     limits.chunkRecords = 4;
     limits.memoryRecords = 8;  // two full chunks besides the one being filled
-    limits.scratchBytes = scratchChunks * 4 * sizeof(CanMessage);
+    limits.scratchBytes = scratchChunks * 4 * sizeof(RxFrame);
     limits.scratchFolder = folder.toStdString();
     return limits;
 }
 
 // Every record held reads back as the numbered frame it was, in one read across file and memory.
 void ExpectRun(const TraceStore& store, uint32_t firstNumber) {
-    std::vector<CanMessage> out(store.Count());
+    std::vector<RxFrame> out(store.Count());
     ASSERT_EQ(store.Read(0, out.size(), out.data()), out.size());
     for (size_t i = 0; i < out.size(); ++i) {
-        ASSERT_TRUE(SameRecord(out[i], Numbered(firstNumber + static_cast<uint32_t>(i)))) << "index " << i;
+        ASSERT_TRUE(SameFrame(out[i], NumberedAt(firstNumber + static_cast<uint32_t>(i)))) << "index " << i;
     }
     if (store.Count() > 0) {
-        EXPECT_TRUE(
-            SameRecord(store.At(store.Count() - 1).value(), Numbered(firstNumber + store.Count() - 1)));
+        EXPECT_TRUE(SameFrame(store.At(store.Count() - 1).value(),
+                              NumberedAt(firstNumber + static_cast<uint32_t>(store.Count()) - 1)));
     }
 }
 
@@ -83,7 +93,7 @@ TEST(TraceStore, HoldsDropsAndReadsBackByLimits) {
         SCOPED_TRACE(c.name);
         TraceStore store(Small(c.folder, c.scratchChunks));
         // Appended in uneven batches, as ticks do.
-        std::vector<CanMessage> all = NumberedRange(0, c.appended);
+        std::vector<RxFrame> all = NumberedRange(0, c.appended);
         for (size_t at = 0; at < all.size(); at += 3)
             store.Append(all.data() + at, std::min<size_t>(3, all.size() - at));
         EXPECT_EQ(store.Count(), c.count);
@@ -102,7 +112,7 @@ TEST(TraceStore, ScratchFileIsUnlinkedAndGoesAwayWithClear) {
     const QString folder = dir.filePath("cache/varnel");  // created on first use
     TraceStore store(Small(folder, 8));
     EXPECT_FALSE(store.ScratchOpen());  // nothing is created while memory suffices
-    std::vector<CanMessage> all = NumberedRange(0, 30);
+    std::vector<RxFrame> all = NumberedRange(0, 30);
     store.Append(all.data(), all.size());
     ASSERT_TRUE(store.ScratchOpen());
     EXPECT_TRUE(QDir(folder).exists());
@@ -129,16 +139,16 @@ TEST(TraceStore, ScratchFileIsUnlinkedAndGoesAwayWithClear) {
 TEST(TraceStore, DropsAndCountsWhenScratchWritesFail) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Writes beyond 128 bytes fail (two 64-byte chunk slots fit): the size limit of the process
-    // stands in for a full disk.
+    // Writes beyond two chunk slots fail: the size limit of the process stands in for a full
+    // disk.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
-    small.rlim_cur = 128;
+    small.rlim_cur = 2 * 4 * sizeof(RxFrame);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     TraceStore store(Small(dir.path(), 8));
-    std::vector<CanMessage> all = NumberedRange(0, 48);
+    std::vector<RxFrame> all = NumberedRange(0, 48);
     store.Append(all.data(), all.size());
     // The file is written by the store's own thread: its writes must meet the limit too.
     store.Settle();
@@ -175,13 +185,13 @@ TEST(TraceStore, RecordsTheScratchFileCannotGiveBackAreMarkedNotMadeUp) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TraceStore store(Small(dir.path(), 16));
-    std::vector<CanMessage> all = NumberedRange(0, 40);
+    std::vector<RxFrame> all = NumberedRange(0, 40);
     store.Append(all.data(), all.size());
     store.Settle();
     ASSERT_EQ(store.ScratchRecords(), 28u);
     ASSERT_EQ(TruncateScratchFiles(QDir(dir.path()).canonicalPath().toStdString()), 1);
 
-    std::vector<CanMessage> out(40);
+    std::vector<RxFrame> out(40);
     bool readable[40];
     std::fill(std::begin(readable), std::end(readable), true);
     EXPECT_EQ(store.Read(0, out.size(), out.data(), readable), 12u);
@@ -189,12 +199,12 @@ TEST(TraceStore, RecordsTheScratchFileCannotGiveBackAreMarkedNotMadeUp) {
         SCOPED_TRACE(i);
         EXPECT_EQ(readable[i], i >= 28);
         if (i >= 28) {
-            EXPECT_TRUE(SameRecord(out[i], Numbered(static_cast<uint32_t>(i))));
+            EXPECT_TRUE(SameFrame(out[i], NumberedAt(static_cast<uint32_t>(i))));
         }
     }
     EXPECT_FALSE(store.At(0).has_value());
     ASSERT_TRUE(store.At(39).has_value());
-    EXPECT_TRUE(SameRecord(*store.At(39), Numbered(39)));
+    EXPECT_TRUE(SameFrame(*store.At(39), NumberedAt(39)));
     EXPECT_FALSE(store.At(40).has_value());
     // The records are still held: nothing was dropped.
     EXPECT_EQ(store.Count(), 40u);
@@ -209,7 +219,7 @@ TEST(TraceStore, RecordsThatGetNoMemoryAreCountedAsDropped) {
     limits.chunkRecords = std::numeric_limits<size_t>::max() / 8;
     TraceStore store(limits);
     static_assert(noexcept(store.Append(nullptr, 0)));
-    std::vector<CanMessage> all = NumberedRange(0, 5);
+    std::vector<RxFrame> all = NumberedRange(0, 5);
     store.Append(all.data(), 3);
     store.Append(all.data() + 3, 2);
     EXPECT_EQ(store.Count(), 0u);

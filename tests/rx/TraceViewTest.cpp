@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
+#include <ctime>
 
 #include "RxArea.h"
 #include "RxFrames.h"
@@ -266,4 +268,46 @@ TEST_F(TraceViewing, UnreadableRowsShowAsSuchAndAreLeftOutOfTheCopy) {
               QStringList({LineOf(28), LineOf(29), LineOf(30)}).join('\n'));
     EXPECT_EQ(spilled.DroppedLines(), 0u);
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// "显示接收时间": each line starts with its frame's local time of day to the microsecond, the copy
+// carries it too, a frame without a known time says so; off, the lines are the frame's alone.
+TEST_F(TraceViewing, TheTimeColumnShowsEachFramesLocalTimeAndIsCopied) {
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "CST-8");  // eight hours east of UTC, no summer time
+    tzset();
+    const CanMessage frames[] = {Numbered(1), Numbered(2), Numbered(3), Numbered(4)};
+    // 2023-11-14 22:13:20 UTC and just around the next second; the last frame's time is unknown.
+    const int64_t at[] = {kFirstArrival + 999'999, kFirstArrival + 1'000'000, kFirstArrival + 1'000'100, 0};
+    for (size_t i = 0; i < std::size(frames); ++i)
+        RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&frames[i]), sizeof(CanMessage),
+                               at[i]);
+    area.RxPackageTimerTimer();
+    area.resize(300, 300);  // narrower than a line, with or without its time
+    QApplication::processEvents();
+    view->Refresh();
+    const int offWidth = view->horizontalScrollBar()->maximum();
+    ASSERT_GT(offWidth, 0);
+
+    area.SetShowRxTime(true);
+    const QStringList expected = {"06:13:20.999999 " + LineOf(1), "06:13:21.000000 " + LineOf(2),
+                                  "06:13:21.000100 " + LineOf(3), "--:--:--.------ " + LineOf(4)};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(view->RowText(uint64_t(row)), expected[row]) << row;
+    view->SelectRows(0, 3);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), expected.join('\n'));
+    EXPECT_GE(view->horizontalScrollBar()->maximum(), offWidth + qFloor(15 * view->CharAdvance()));
+
+    area.SetShowRxTime(false);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(view->RowText(uint64_t(row)), LineOf(uint32_t(row + 1))) << row;
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), offWidth);
+
+    if (oldTz.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", oldTz);
+    }
+    tzset();
 }

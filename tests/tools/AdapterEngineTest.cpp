@@ -147,15 +147,15 @@ TEST_F(AdapterEngineTest, EchoesAndAnswersRemoteFramesToTheLink) {
     ASSERT_TRUE(WaitUntil([&] { return handOver.Size() >= 3; }, 10s));
     std::this_thread::sleep_for(50ms);
 
-    std::vector<CanMessage> got;
+    std::vector<RxFrame> got;
     handOver.TakeAll(got);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_TRUE(Same(got[0], data));
-    EXPECT_TRUE(Same(got[1], remote));
+    EXPECT_TRUE(Same(got[0].Msg, data));
+    EXPECT_TRUE(Same(got[1].Msg, remote));
     const CanMessage answer = Frame(0x18FF50E5, 1, 0, 4, 0);
     CanMessage zeros = answer;
     std::memset(zeros.Data, 0, 8);
-    EXPECT_TRUE(Same(got[2], zeros));
+    EXPECT_TRUE(Same(got[2].Msg, zeros));
 
     std::lock_guard<std::mutex> guard(seenLock);
     ASSERT_EQ(seen.size(), 2u);
@@ -206,16 +206,17 @@ TEST_F(AdapterEngineTest, CorruptedPackagesAreLostAndTheRestArrivesInOrder) {
     ASSERT_TRUE(WaitUntil([&] { return link.GetRxBytes() == sim.engine.Stats().bytesSent; }, 10s));
     std::this_thread::sleep_for(20ms);
 
-    std::vector<CanMessage> got;
+    std::vector<RxFrame> got;
     handOver.TakeAll(got);
     // Package i + 1 carries counter i; every 4th package is corrupted and never arrives.
     uint32_t expected = 0;
-    for (const CanMessage& m : got) {
+    for (const RxFrame& f : got) {
+        const CanMessage& m = f.Msg;
         if ((expected + 1) % 4 == 0) ++expected;
         ASSERT_EQ(Counter(m), expected);
         ++expected;
     }
-    const uint64_t last = Counter(got.back());
+    const uint64_t last = Counter(got.back().Msg);
     const uint64_t corruptedBefore = (last + 1) / 4;
     EXPECT_GE(link.GetLostPackages(), corruptedBefore);
     EXPECT_LE(link.GetLostPackages(), corruptedBefore + 1);
