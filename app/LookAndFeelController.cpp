@@ -52,6 +52,7 @@ LookAndFeelController::LookAndFeelController(ConfigDatabase* db, RxArea& rx, Pro
         connect(areaSwitch, &QAction::triggered, this, [this] { TxAreaClick(); });
     for (QAction* areaSwitch : {c_.MenuRxArea, c_.ToolRxArea})
         connect(areaSwitch, &QAction::triggered, this, [this] { RxAreaClick(); });
+    connect(c_.ShowRxTime, &QAction::triggered, this, [this] { ShowRxTimeClick(); });
     for (QAction* about : {c_.MenuAbout, c_.ToolAbout})
         connect(about, &QAction::triggered, this, [this] { AboutClick(); });
     ShowAreas();
@@ -62,6 +63,8 @@ void LookAndFeelController::LoadLookAndFeel() {
     ConfigQuery query(*db_);
     look_.Load(ReadLookAndFeel(query));
     Draw();
+    showRxTime_ = ReadShowRxTime(query).value_or(false);
+    if (c_.ApplyShowRxTime) c_.ApplyShowRxTime(showRxTime_);
 }
 
 void LookAndFeelController::BuildSkinMenu() {
@@ -119,6 +122,22 @@ void LookAndFeelController::TxAreaClick() {
 void LookAndFeelController::RxAreaClick() {
     look_.RxAreaClick();
     ShowAreas();
+}
+
+void LookAndFeelController::ShowRxTimeClick() {
+    const bool on = !showRxTime_;
+    const bool stored =
+        !db_ || !db_->IsOpen() || ReportFailure(prompter_, QStringLiteral("保存显示接收时间设置失败"), [&] {
+            ConfigQuery query(*db_);
+            WriteShowRxTime(query, on);
+        });
+    if (stored) {
+        showRxTime_ = on;
+        if (c_.ApplyShowRxTime)
+            ReportFailure(prompter_, QStringLiteral("显示接收时间失败"), [&] { c_.ApplyShowRxTime(on); });
+    }
+    // The item flipped its own tick when clicked; it shows what is stored.
+    c_.ShowRxTime->setChecked(showRxTime_);
 }
 
 QString LookAndFeelController::AboutText() {
@@ -182,6 +201,8 @@ void LookAndFeelController::ShowMenu() {
     }
     for (QAction* item : c_.Skins->actions())
         item->setChecked(menu.SkinTicked && *menu.SkinTicked == item->data().toInt());
+    c_.ShowRxTime->setCheckable(true);
+    c_.ShowRxTime->setChecked(showRxTime_);
 }
 
 void LookAndFeelController::ShowAreas() {

@@ -1,8 +1,8 @@
 #pragma once
 // The look-and-feel controller of the main window: the "界面显示" menu's handlers, the area
-// switches and the About box. LookAndFeel decides; this part stores the setting and applies the
-// decisions: the style and palette of every window of the program, the menus' ticks and enables,
-// the areas' visibility and height.
+// switches, the receive display's time column switch and the About box. LookAndFeel decides; this
+// part stores the setting and applies the decisions: the style and palette of every window of the
+// program, the menus' ticks and enables, the areas' visibility and height, the time column.
 //
 // Threads: user-interface thread only.
 
@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "LookAndFeel.h"
@@ -32,6 +33,9 @@ public:
         QAction* ToolTxArea;
         QAction* MenuRxArea;
         QAction* ToolRxArea;
+        QAction* ShowRxTime;  // "显示接收时间"
+        // Shows or hides the receive display's time column.
+        std::function<void(bool)> ApplyShowRxTime;
         QAction* MenuAbout;
         QAction* ToolAbout;
         QWidget* TxBox;      // "发送区域"
@@ -44,7 +48,8 @@ public:
     LookAndFeelController(ConfigDatabase* db, RxArea& rx, Prompter& prompter, const QStringList& skinNames,
                           Controls controls, QObject* parent = nullptr);
 
-    // Reads the setting from VLConfig and draws it (may throw DatabaseError).
+    // Reads the setting and the time column switch (off when not stored) from VLConfig and draws
+    // them (may throw DatabaseError).
     void LoadLookAndFeel();
     // The skin items, one per skin name, and every tick and enable of the menu for the loaded look.
     void BuildSkinMenu();
@@ -58,9 +63,13 @@ public:
     void NativeStyleClick();
     void TxAreaClick();
     void RxAreaClick();
+    // "显示接收时间": the flipped switch is stored at once and only then shown; a failed store is
+    // reported and the switch stays as stored.
+    void ShowRxTimeClick();
     void AboutClick();
 
     const LookAndFeel& Look() const { return look_; }
+    bool ShowRxTime() const { return showRxTime_; }
 
     static QString AboutText();
 
@@ -81,4 +90,5 @@ private:
     std::optional<LookAndFeel::Drawn> drawn_;
     QString nativeStyle_;
     QPalette nativePalette_;
+    bool showRxTime_ = false;
 };

@@ -145,6 +145,8 @@ void TMainForm::PlaceAreas() {
     look.ToolTxArea = action("ToolTxArea");
     look.MenuRxArea = action("MenuRxArea");
     look.ToolRxArea = action("ToolRxArea");
+    look.ShowRxTime = action("MenuShowRxTime");
+    look.ApplyShowRxTime = [this](bool on) { rxArea_->SetShowRxTime(on); };
     look.MenuAbout = action("MenuAbout");
     look.ToolAbout = action("ToolAbout");
     look.TxBox = txBox_;
@@ -391,6 +393,8 @@ void TMainForm::BuildMenu() {
         areaSwitch->setCheckable(true);
         areaSwitch->setChecked(true);
     }
+    // Ticked from the stored switch when the look is loaded.
+    AddMenuItem(view, "MenuShowRxTime", QStringLiteral("显示接收时间"))->setCheckable(true);
 
     QMenu* help = addMenu("MenuHelp", QStringLiteral("帮助"));
     AddMenuItem(help, "MenuAbout", QStringLiteral("关于"));

@@ -1,11 +1,14 @@
 // The look and feel: the "界面显示" menu's ticks and enables, what is stored and drawn, the area
-// switches, the About box, and the look kept over a restart.
+// switches, the time column switch, the About box, and the look kept over a restart.
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -312,6 +315,76 @@ TEST_F(LookAndFeelTest, OverAChartPageTheToolBarShadesIntoTheWindowColourOfTheLo
     Action(*form, "MenuSkinPumpkin")->trigger();
     EXPECT_EQ(WindowColour(), lookstyles::SkinPalette(QStringLiteral("Pumpkin")).color(QPalette::Window));
     EXPECT_TRUE(near(barBottom(), WindowColour())) << barBottom().name().toStdString();
+}
+
+TEST_F(LookAndFeelTest, TheTimeColumnSwitchIsOffAtFirstAndKeptOverARestart) {
+    auto stored = [](TMainForm& form) {
+        ConfigQuery q(*form.Database());
+        return ReadShowRxTime(q);
+    };
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    QAction* item = Action(*form, "MenuShowRxTime");
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(form->Rx().ShowRxTime());
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        item->trigger();
+        EXPECT_EQ(item->isChecked(), on);
+        EXPECT_EQ(form->Rx().ShowRxTime(), on);
+        EXPECT_EQ(stored(*form), on);
+
+        form.reset();
+        form = MakeForm();
+        ASSERT_TRUE(form);
+        item = Action(*form, "MenuShowRxTime");
+        EXPECT_EQ(item->isChecked(), on);
+        EXPECT_EQ(form->Rx().ShowRxTime(), on);
+    }
+    // The switch leaves the look as it was.
+    EXPECT_TRUE(Action(*form, "MenuNativeStyle")->isChecked());
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+// Another program (a database browser) holds the file's write lock: the store fails after the
+// short wait, the report names the cause, and the switch stays as stored until a click after the
+// lock is gone.
+TEST_F(LookAndFeelTest, ATimeColumnSwitchThatCannotBeStoredIsReportedAndStaysAsStored) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    QAction* item = Action(*form, "MenuShowRxTime");
+    const QString other = QStringLiteral("database-browser");
+    {
+        QSqlDatabase browser = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        browser.setDatabaseName(DbPath());
+        ASSERT_TRUE(browser.open()) << browser.lastError().text().toStdString();
+        QSqlQuery lock(browser);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE")) << lock.lastError().text().toStdString();
+
+        item->trigger();
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::ErrorReport);
+        EXPECT_TRUE(prompter.shown[0].text.contains("被另一个程序锁住"))
+            << prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(prompter.shown[0].text.contains("显示接收时间")) << prompter.shown[0].text.toStdString();
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_FALSE(form->Rx().ShowRxTime());
+
+        ASSERT_TRUE(lock.exec("ROLLBACK"));
+        browser.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    ConfigQuery q(*form->Database());
+    EXPECT_EQ(ReadShowRxTime(q), false);
+
+    item->trigger();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(form->Rx().ShowRxTime());
+    EXPECT_EQ(ReadShowRxTime(q), true);
 }
 
 TEST_F(LookAndFeelTest, AboutShowsTheVersionReleaseMonthCreditsAndContact) {

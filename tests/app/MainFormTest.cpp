@@ -145,6 +145,7 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
         {"MenuSkinKind", "MenuKindOffice11", "Office11", true, false},
         {"MenuView", "MenuTxArea", "显示/隐藏发送区域", true, true},
         {"MenuView", "MenuRxArea", "显示/隐藏接收区域", true, true},
+        {"MenuView", "MenuShowRxTime", "显示接收时间", true, false},
         {"MenuHelp", "MenuAbout", "关于", false, false},
     };
     for (const auto& i : items) {
@@ -166,7 +167,7 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
     EXPECT_EQ(names("MenuPort"), QStringList({"MenuPortSettings", "MenuOpenPort", "MenuClosePort"}));
     EXPECT_EQ(names("MenuSettings"), QStringList({"N21Item", "N22Item"}));
     EXPECT_EQ(names("MenuView"), QStringList({"MenuNativeStyle", "MenuSkinKindItem", "MenuSkinsItem",
-                                              "MenuTxArea", "MenuRxArea"}));
+                                              "MenuTxArea", "MenuRxArea", "MenuShowRxTime"}));
 }
 
 TEST_F(MainFormTest, ToolBarHoldsTheTwelveEntriesInOrderWithTheirHints) {
