@@ -64,7 +64,7 @@ void LookAndFeelController::LoadLookAndFeel() {
     look_.Load(ReadLookAndFeel(query));
     Draw();
     showRxTime_ = ReadShowRxTime(query).value_or(false);
-    if (c_.ApplyShowRxTime) c_.ApplyShowRxTime(showRxTime_);
+    rx_.SetShowRxTime(showRxTime_);
 }
 
 void LookAndFeelController::BuildSkinMenu() {
@@ -133,8 +133,7 @@ void LookAndFeelController::ShowRxTimeClick() {
         });
     if (stored) {
         showRxTime_ = on;
-        if (c_.ApplyShowRxTime)
-            ReportFailure(prompter_, QStringLiteral("显示接收时间失败"), [&] { c_.ApplyShowRxTime(on); });
+        ReportFailure(prompter_, QStringLiteral("显示接收时间失败"), [&] { rx_.SetShowRxTime(on); });
     }
     // The item flipped its own tick when clicked; it shows what is stored.
     c_.ShowRxTime->setChecked(showRxTime_);

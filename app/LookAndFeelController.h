@@ -10,7 +10,6 @@
 #include <QPalette>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "LookAndFeel.h"
@@ -34,8 +33,6 @@ public:
         QAction* MenuRxArea;
         QAction* ToolRxArea;
         QAction* ShowRxTime;  // "显示接收时间"
-        // Shows or hides the receive display's time column.
-        std::function<void(bool)> ApplyShowRxTime;
         QAction* MenuAbout;
         QAction* ToolAbout;
         QWidget* TxBox;      // "发送区域"

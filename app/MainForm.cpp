@@ -146,7 +146,6 @@ void TMainForm::PlaceAreas() {
     look.MenuRxArea = action("MenuRxArea");
     look.ToolRxArea = action("ToolRxArea");
     look.ShowRxTime = action("MenuShowRxTime");
-    look.ApplyShowRxTime = [this](bool on) { rxArea_->SetShowRxTime(on); };
     look.MenuAbout = action("MenuAbout");
     look.ToolAbout = action("ToolAbout");
     look.TxBox = txBox_;
