@@ -247,6 +247,11 @@ void TMainForm::PortSettingsClick() {
 
 void TMainForm::OpenPortClick() {
     ReportFailure(prompter_, QStringLiteral("打开串口失败"), [this] { portCommands_->OpenPort(); });
+    // A saved capture log names the port its frames came from.
+    if (canLink_->IsOpen()) {
+        const std::string path = RT_COM::ResolvePortPath(canLink_->PortName());
+        rxArea_->SetPortName(QString::fromStdString(path.empty() ? canLink_->PortName() : path));
+    }
 }
 
 void TMainForm::ClosePortClick() {
@@ -348,6 +353,11 @@ void TMainForm::BuildMenu() {
     };
 
     QMenu* file = addMenu("MenuFile", QStringLiteral("文件"));
+    connect(AddMenuItem(file, "MenuSaveRxLog", QStringLiteral("保存接收记录…")), &QAction::triggered, this,
+            [this] { rxArea_->SaveRxLogClick(); });
+    connect(AddMenuItem(file, "MenuOpenRxLog", QStringLiteral("打开接收记录…")), &QAction::triggered, this,
+            [this] { rxArea_->OpenRxLogClick(); });
+    file->addSeparator();
     connect(AddMenuItem(file, "MenuExit", QStringLiteral("退出")), &QAction::triggered, this,
             &TMainForm::ExitClick);
 

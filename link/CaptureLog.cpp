@@ -244,3 +244,18 @@ std::vector<ReplayFrame> LoadCandumpLog(
     }
     return frames;
 }
+
+std::string CaptureInterfaceName(std::string_view path) {
+    std::string name;
+    if (path.substr(0, 5) == "/dev/") {
+        for (char c : path.substr(5))
+            if (c != '/') name.push_back(c);
+    } else {
+        const size_t slash = path.find_last_of('/');
+        name = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    }
+    for (char& c : name)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = '_';
+    if (name.size() > kCaptureIfaceMax) name.resize(kCaptureIfaceMax);
+    return name.empty() ? "port" : name;
+}

@@ -28,6 +28,12 @@ constexpr size_t kCaptureLineMax = 1 + 13 + 1 + 6 + 2 + kCaptureIfaceMax + 1 + k
 // before 0 is written as 0; iface is cut to kCaptureIfaceMax characters.
 size_t FormatCaptureLine(int64_t micros, std::string_view iface, const CanMessage& m, char* out);
 
+// The interface column for frames read from a port: the device's name under /dev without
+// slashes (ttyUSB0, pts4), otherwise the last part of the path (a symlink's name). Like a network
+// interface's name it holds no blanks (a blank would end the column) and at most
+// kCaptureIfaceMax characters; "port" when nothing is left.
+std::string CaptureInterfaceName(std::string_view path);
+
 enum class CaptureParse {
     Ok,
     Blank,       // an empty line, only white space, or a '#' comment

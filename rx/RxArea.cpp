@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "CaptureCommands.h"
+#include "CaptureLog.h"
 #include "ChartExport.h"
 #include "ConfigDatabase.h"
 #include "EditChartSeriesForm.h"
@@ -15,17 +17,29 @@
 #include "RxChartPage.h"
 #include "RxChartPages.h"
 #include "RxDrainer.h"
+#include "RxHandOver.h"
 #include "TraceHeader.h"
 #include "TraceStore.h"
 #include "TraceView.h"
 
 struct RxArea::Impl {
     Impl(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& p, const TraceStore::Limits& limits)
-        : prompter(p), trace(limits), drainer(handOver, pendingRemoteCount, trace) {}
+        : prompter(p),
+          trace(limits),
+          drainer(handOver, pendingRemoteCount, trace),
+          logDrainer(logHandOver, logPendingRemoteCount, trace) {}
 
     Prompter& prompter;
     TraceStore trace;
     RxDrainer drainer;
+    // Frames of an opened capture log take the same way as received ones, through a queue of
+    // their own; a log's remote frames answer nothing that was sent.
+    RxHandOver logHandOver;
+    int32_t logPendingRemoteCount = 0;
+    RxDrainer logDrainer;
+    bool loading = false;
+    std::string portName;
+    CaptureCommands* capture = nullptr;
     QTabWidget* pageControl = nullptr;
     TraceHeader* header = nullptr;
     TraceView* view = nullptr;
@@ -67,6 +81,12 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     impl_->chartPages = new RxChartPages(impl_->pageControl, impl_->prompter, this);
     RxChartPages* pages = impl_->chartPages;
     impl_->drainer.SetFeed([pages](const CanMessage& m) { pages->FeedChartPages(m); });
+    impl_->logDrainer.SetFeed([pages](const CanMessage& m) { pages->FeedChartPages(m); });
+    impl_->capture =
+        new CaptureCommands({impl_->trace, impl_->prompter, this, [this] { return impl_->portName; },
+                             [this](bool on) { impl_->loading = on; },
+                             [this](std::vector<RxFrame>& batch) { DeliverLog(batch); }},
+                            this);
     // A file that cannot be written ends the export with the standard error report.
     connect(pages, &RxChartPages::SaveDataRequested, this, [this](RxChart* chart) {
         ReportFailure(impl_->prompter, QStringLiteral("保存曲线数据失败"),
@@ -134,7 +154,23 @@ bool RxArea::ShowRxTime() const {
 }
 
 void RxArea::RxPackageTimerTimer() {
-    const RxDrainer::TickResult result = impl_->drainer.Tick();
+    // While a capture log is opened, received frames wait in the queue: they come after it.
+    if (impl_->loading) return;
+    AfterTick(impl_->drainer.Tick());
+}
+
+void RxArea::DeliverLog(std::vector<RxFrame>& batch) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->logHandOver.RxQueueLock);
+        impl_->logHandOver.RxQueue.insert(impl_->logHandOver.RxQueue.end(), batch.begin(), batch.end());
+    }
+    batch.clear();
+    // A failing chart feed ends a tick at its frame; the next tick goes on after it.
+    while (impl_->logHandOver.Size() > 0 || impl_->logDrainer.Held() > 0)
+        AfterTick(impl_->logDrainer.Tick());
+}
+
+void RxArea::AfterTick(const RxDrainer::TickResult& result) {
     // What the frames of this tick did to every chart, once per tick.
     if (result.taken > 0) impl_->chartPages->EndBatch();
     // Dropped records change what the view shows even in a tick that stored nothing.
@@ -162,6 +198,23 @@ void RxArea::RxPackageTimerTimer() {
 
 void RxArea::SetTextDisplayOn(bool on) {
     impl_->drainer.SetTextOn(on);
+    impl_->logDrainer.SetTextOn(on);
+}
+
+void RxArea::SetPortName(const QString& path) {
+    impl_->portName = CaptureInterfaceName(path.toStdString());
+}
+
+void RxArea::SaveRxLogClick() {
+    impl_->capture->SaveRxLogClick();
+}
+
+void RxArea::OpenRxLogClick() {
+    impl_->capture->OpenRxLogClick();
+}
+
+CaptureCommands& RxArea::Capture() const {
+    return *impl_->capture;
 }
 
 bool RxArea::TextDisplayOn() const {
@@ -185,6 +238,7 @@ uint64_t RxArea::DroppedLines() const {
 }
 
 void RxArea::SetFeedChartPages(Feed feed) {
+    impl_->logDrainer.SetFeed(feed);
     impl_->drainer.SetFeed(std::move(feed));
 }
 

@@ -12,16 +12,18 @@
 #include <memory>
 
 #include "CanMessage.h"
+#include "RxDrainer.h"
 #include "TraceStore.h"
 
 struct RxHandOver;
+class CaptureCommands;
 class Prompter;
 class ConfigDatabase;
 class QMenu;
 class QTabWidget;
 class RxChart;
 class RxChartPages;
-class RxDrainer;
+
 class TEditChartSeriesForm;
 class TEditRxChartForm;
 class TraceView;
@@ -44,6 +46,15 @@ public:
     bool TextDisplayOn() const;
     // "清空文本".
     void ClearText();
+
+    // "保存接收记录…": every line of the trace as a capture log. "打开接收记录…": a capture log's
+    // frames shown and fed like received ones, with their own times; received frames wait until
+    // it is in.
+    void SaveRxLogClick();
+    void OpenRxLogClick();
+    CaptureCommands& Capture() const;
+    // The port frames come from (a path or a name): the interface column of a saved log.
+    void SetPortName(const QString& path);
     // "显示接收时间": every line starts with its frame's time of day, and the header bar gets
     // its "Time" section. Off, the lines are the frame's line alone.
     void SetShowRxTime(bool on);
@@ -93,6 +104,8 @@ public:
 
 private:
     void FitHeader();
+    void AfterTick(const RxDrainer::TickResult& result);
+    void DeliverLog(std::vector<RxFrame>& batch);
     void OpenPageEditor(int index, const QString& caption);
 
     struct Impl;

@@ -69,6 +69,8 @@ public:
     std::optional<RxFrame> At(uint64_t index) const;
 
     void Clear();
+    // Counts Clear: sequence numbers from before a change of it mean other records.
+    uint64_t Clears() const { return generation_; }
     // Waits until every chunk handed to the writer is in the file (or failed, and is counted):
     // for tests and benchmarks that look at the file itself.
     void Settle();

@@ -203,25 +203,6 @@ int ParseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
-// The interface column of a candump line: the device's name under /dev without slashes
-// (ttyUSB0, pts4), otherwise the last part of the path (a symlink's name). Like a network
-// interface's name it holds no blanks (a blank would end the column) and at most 15 characters.
-std::string InterfaceName(const std::string& path) {
-    constexpr size_t kMaxInterfaceName = 15;
-    std::string name;
-    if (path.rfind("/dev/", 0) == 0) {
-        for (char c : path.substr(5))
-            if (c != '/') name.push_back(c);
-    } else {
-        const size_t slash = path.find_last_of('/');
-        name = slash == std::string::npos ? path : path.substr(slash + 1);
-    }
-    for (char& c : name)
-        if (std::isspace(static_cast<unsigned char>(c))) c = '_';
-    if (name.size() > kMaxInterfaceName) name.resize(kMaxInterfaceName);
-    return name.empty() ? "port" : name;
-}
-
 void ReportOpenFailure(const Options& o, const RT_CAN& link) {
     const std::string path = RT_COM::ResolvePortPath(o.port);
     const int error = link.LastError();
@@ -293,7 +274,7 @@ int Dump(const Options& o) {
         ReportOpenFailure(o, link);
         return 1;
     }
-    const std::string iface = InterfaceName(RT_COM::ResolvePortPath(o.port));
+    const std::string iface = CaptureInterfaceName(RT_COM::ResolvePortPath(o.port));
     const auto start = std::chrono::steady_clock::now();
     const auto duration = std::chrono::duration<double>(o.durationS);
     uint64_t shown = 0;

@@ -22,6 +22,8 @@ public:
     virtual bool Question(const QString& title, const QString& text, Icon icon = Icon::None) = 0;
     // Save-file dialog: the chosen path, or an empty text when cancelled.
     virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
+    // Open-file dialog for an existing file: the chosen path, or an empty text when cancelled.
+    virtual QString OpenFileName(const QString& title, const QString& filter) = 0;
     // The standard error report: what failed, and the system's or the database's own words.
     virtual void ErrorReport(const QString& what, const QString& systemText) = 0;
     // True while a box of this prompter is on screen (guards against a second one).

@@ -65,6 +65,11 @@ QString QtPrompter::SaveFileName(const QString& title, const QString& filter) {
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+QString QtPrompter::OpenFileName(const QString& title, const QString& filter) {
+    ShowingScope scope(showing_);
+    return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
+}
+
 void QtPrompter::ErrorReport(const QString& what, const QString& systemText) {
     ShowingScope scope(showing_);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnel"), what, QMessageBox::Ok, parent_);

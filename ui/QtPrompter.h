@@ -14,6 +14,7 @@ public:
     void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
     bool Question(const QString& title, const QString& text, Icon icon = Icon::None) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter) override;
     void ErrorReport(const QString& what, const QString& systemText) override;
     bool Showing() const override { return showing_ > 0; }
 

@@ -129,6 +129,8 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
         const char* caption;
         bool checkable, checked;
     } items[] = {
+        {"MenuFile", "MenuSaveRxLog", "保存接收记录…", false, false},
+        {"MenuFile", "MenuOpenRxLog", "打开接收记录…", false, false},
         {"MenuFile", "MenuExit", "退出", false, false},
         {"MenuOperate", "MenuTextDisplay", "显示文本数据", true, true},
         {"MenuOperate", "MenuClearCounters", "清空计数", false, false},
@@ -163,6 +165,7 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
             list << a->objectName();
         return list;
     };
+    EXPECT_EQ(names("MenuFile"), QStringList({"MenuSaveRxLog", "MenuOpenRxLog", "", "MenuExit"}));
     EXPECT_EQ(names("MenuOperate"), QStringList({"MenuTextDisplay", "MenuClearCounters", "MenuClearText"}));
     EXPECT_EQ(names("MenuPort"), QStringList({"MenuPortSettings", "MenuOpenPort", "MenuClosePort"}));
     EXPECT_EQ(names("MenuSettings"), QStringList({"N21Item", "N22Item"}));

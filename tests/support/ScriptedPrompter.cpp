@@ -20,6 +20,14 @@ QString ScriptedPrompter::SaveFileName(const QString& title, const QString& filt
     return answer;
 }
 
+QString ScriptedPrompter::OpenFileName(const QString& title, const QString& filter) {
+    shown.push_back({Kind::OpenFileName, title, filter, Icon::None, {}});
+    if (openFileAnswers.empty()) return {};
+    QString answer = openFileAnswers.front();
+    openFileAnswers.pop_front();
+    return answer;
+}
+
 void ScriptedPrompter::ErrorReport(const QString& what, const QString& systemText) {
     shown.push_back({Kind::ErrorReport, QString(), what, Icon::Critical, systemText});
 }

@@ -11,7 +11,7 @@
 
 class ScriptedPrompter : public Prompter {
 public:
-    enum class Kind { Message, Question, SaveFileName, ErrorReport };
+    enum class Kind { Message, Question, SaveFileName, OpenFileName, ErrorReport };
     struct Shown {
         Kind kind;
         QString title;
@@ -23,6 +23,7 @@ public:
     void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
     bool Question(const QString& title, const QString& text, Icon icon = Icon::None) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter) override;
     void ErrorReport(const QString& what, const QString& systemText) override;
     bool Showing() const override { return false; }
 
@@ -32,4 +33,5 @@ public:
     std::vector<Shown> shown;
     std::deque<bool> questionAnswers;
     std::deque<QString> saveFileAnswers;
+    std::deque<QString> openFileAnswers;
 };

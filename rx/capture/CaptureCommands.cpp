@@ -1,0 +1,160 @@
+#include "CaptureCommands.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <cstring>
+
+#include "CaptureLoad.h"
+#include "CaptureSave.h"
+#include "Prompter.h"
+
+const QString CaptureCommands::kSaveTitle = QStringLiteral("保存接收记录");
+const QString CaptureCommands::kOpenTitle = QStringLiteral("打开接收记录");
+const QString CaptureCommands::kSaveFilter = QStringLiteral("接收记录 (*.log);;所有文件 (*)");
+const QString CaptureCommands::kOpenFilter = QStringLiteral("接收记录 (*.log *.txt);;所有文件 (*)");
+
+namespace {
+constexpr int kProgressSteps = 1000;
+// A dialog only for work that takes longer than a moment.
+constexpr int kProgressAfterMs = 400;
+
+int Fraction(uint64_t done, uint64_t total) {
+    if (total == 0) return kProgressSteps;
+    return static_cast<int>(static_cast<unsigned __int128>(std::min(done, total)) * kProgressSteps / total);
+}
+}  // namespace
+
+CaptureCommands::CaptureCommands(Host host, QObject* parent) : QObject(parent), host_(std::move(host)) {
+    pump_.setInterval(0);
+    connect(&pump_, &QTimer::timeout, this, &CaptureCommands::Pump);
+}
+
+CaptureCommands::~CaptureCommands() {
+    pump_.stop();
+    // The writer's temporary file goes; the receive side takes nothing more.
+    save_.reset();
+    if (load_) host_.setLoading(false);
+    load_.reset();
+    delete progress_;
+}
+
+void CaptureCommands::ShowProgress(const QString& title, const QString& label) {
+    progress_ = new QProgressDialog(label, QStringLiteral("取消"), 0, kProgressSteps, host_.window);
+    progress_->setObjectName(QStringLiteral("CaptureProgress"));
+    progress_->setWindowTitle(title);
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(kProgressAfterMs);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setValue(0);
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+        if (save_) save_->Cancel();
+        if (load_) load_->Cancel();
+    });
+}
+
+void CaptureCommands::EndProgress() {
+    if (progress_ == nullptr) return;
+    progress_->disconnect(this);
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+}
+
+void CaptureCommands::SaveRxLogClick() {
+    if (Busy()) return;
+    QString name = host_.prompter.SaveFileName(kSaveTitle, kSaveFilter);
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".log");
+    if (QFileInfo::exists(name) &&
+        !host_.prompter.Question(kSaveTitle, name + QStringLiteral(" 已存在。\n要替换它吗？")))
+        return;
+    save_ = std::make_unique<CaptureSave>(host_.trace, name, host_.iface());
+    ShowProgress(kSaveTitle, QStringLiteral("正在保存 %1 行…").arg(save_->Total()));
+    pump_.start();
+}
+
+void CaptureCommands::OpenRxLogClick() {
+    if (Busy()) return;
+    const QString name = host_.prompter.OpenFileName(kOpenTitle, kOpenFilter);
+    if (name.isEmpty()) return;
+    load_ = std::make_unique<CaptureLoad>(name);
+    host_.setLoading(true);
+    ShowProgress(kOpenTitle, QStringLiteral("正在打开 %1…").arg(QFileInfo(name).fileName()));
+    pump_.start();
+}
+
+void CaptureCommands::Pump() {
+    // The dialog's cancel button, its close button and Escape all end up here.
+    if (progress_ != nullptr && progress_->wasCanceled()) {
+        if (save_) save_->Cancel();
+        if (load_) load_->Cancel();
+    }
+    if (save_) PumpSave();
+    if (load_) PumpLoad();
+    if (!Busy()) pump_.stop();
+}
+
+void CaptureCommands::PumpSave() {
+    QElapsedTimer slice;
+    slice.start();
+    // Steps until the writer's queue is full or the slice is used up; the writer works meanwhile.
+    uint64_t before;
+    do {
+        before = save_->Handed();
+        save_->Step(CaptureSave::kBlockRecords);
+    } while (save_->Handed() != before && slice.elapsed() < kSliceMs);
+    if (progress_ != nullptr) progress_->setValue(Fraction(save_->Handed(), save_->Total()));
+    if (save_->Done()) FinishSave();
+}
+
+void CaptureCommands::FinishSave() {
+    std::unique_ptr<CaptureSave> save = std::move(save_);
+    EndProgress();
+    if (save->Cancelled()) return;
+    if (!save->Succeeded()) {
+        host_.prompter.ErrorReport(QStringLiteral("保存接收记录失败"), save->Error());
+        return;
+    }
+    if (save->Missing() > 0) {
+        host_.prompter.Message(QStringLiteral("警告"),
+                               QStringLiteral("有 %1 行已无法读取，未写入接收记录。").arg(save->Missing()),
+                               Prompter::Icon::Information);
+    }
+}
+
+void CaptureCommands::PumpLoad() {
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.elapsed() < kSliceMs && load_->Take(batch_))
+        host_.deliver(batch_);
+    if (progress_ != nullptr) progress_->setValue(Fraction(load_->BytesRead(), load_->FileSize()));
+    if (load_->Finished()) FinishLoad();
+}
+
+void CaptureCommands::FinishLoad() {
+    std::unique_ptr<CaptureLoad> load = std::move(load_);
+    host_.setLoading(false);
+    const bool cancelled = progress_ != nullptr && progress_->wasCanceled();
+    EndProgress();
+    if (load->Error() != 0) {
+        // A log that failed part way keeps what it gave before the failure.
+        host_.prompter.ErrorReport(QStringLiteral("打开接收记录失败"),
+                                   QString::fromLocal8Bit(std::strerror(load->Error())));
+        return;
+    }
+    if (cancelled || load->SkippedLines() == 0) return;
+    QStringList numbers;
+    QStringList lines;
+    for (const CaptureLogProblem& p : load->FirstProblems()) {
+        numbers << QString::number(p.line);
+        lines << QStringLiteral("第 %1 行：%2").arg(p.line).arg(QString::fromLatin1(p.why));
+    }
+    if (load->SkippedLines() > uint64_t(load->FirstProblems().size())) numbers << QStringLiteral("…");
+    host_.prompter.Message(QStringLiteral("警告"),
+                           QStringLiteral("接收记录中有 %1 行无法读取，已跳过：第 %2 行。")
+                               .arg(load->SkippedLines())
+                               .arg(numbers.join(QStringLiteral("、"))),
+                           Prompter::Icon::Information, lines.join(QLatin1Char('\n')));
+}

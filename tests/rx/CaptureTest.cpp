@@ -1,0 +1,280 @@
+// Saving the received traffic as a capture log and opening a log into the trace and the charts.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CaptureCommands.h"
+#include "CaptureLog.h"
+#include "PtyPair.h"
+#include "RtCan.h"
+#include "RxArea.h"
+#include "RxFrames.h"
+#include "ScriptedPrompter.h"
+#include "TraceView.h"
+#include "WaitUntil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A receive area with its own queue, prompter and scratch folder; feeds are recorded.
+struct Side {
+    explicit Side(const QString& cache) : area(handOver, pending, prompter, Limits(cache)) {
+        area.SetFeedChartPages([this](const CanMessage& m) { fed.push_back(m); });
+    }
+    static TraceStore::Limits Limits(const QString& cache) {
+        TraceStore::Limits limits;
+        limits.scratchFolder = cache.toStdString();
+        return limits;
+    }
+    // Runs the event loop until the save or open has ended.
+    bool Settle() {
+        return WaitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !area.Capture().Busy();
+            },
+            20s);
+    }
+    std::vector<RxFrame> Records() const {
+        std::vector<RxFrame> out(area.Trace().Count());
+        area.Trace().Read(0, out.size(), out.data());
+        return out;
+    }
+
+    RxHandOver handOver;
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    RxArea area;
+    std::vector<CanMessage> fed;
+};
+
+// What a capture log line keeps of a frame: identifier, format, type, length and the bytes
+// within the length (a remote frame carries none).
+void ExpectSameOnTheBus(const CanMessage& got, const CanMessage& want, size_t i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got.MsgID, want.MsgID);
+    EXPECT_EQ(got.Format, want.Format);
+    EXPECT_EQ(got.Type, want.Type);
+    EXPECT_EQ(got.DataLen, want.DataLen);
+    if (want.Type != 0) return;
+    for (int b = 0; b < want.DataLen; ++b) {
+        EXPECT_EQ(got.Data[b], want.Data[b]) << "byte " << b;
+    }
+}
+
+// The boxes shown: messages and error reports, not the file dialogs.
+QStringList Reports(const ScriptedPrompter& prompter) {
+    QStringList texts;
+    for (const ScriptedPrompter::Shown& s : prompter.shown)
+        if (s.kind == ScriptedPrompter::Kind::Message || s.kind == ScriptedPrompter::Kind::ErrorReport)
+            texts << s.text;
+    return texts;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Frames received through a pseudo-terminal, saved, read back by the simulator's replay parser
+// and opened in a fresh window: the same frames with the same times to the microsecond.
+TEST(Capture, ASavedLogReadsBackAndOpensWithTheSameFramesAndTimes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Side live(dir.filePath("cache1"));
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    RT_CAN link;
+    live.handOver.Attach(link);
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 921600));
+    live.area.SetPortName(QString::fromStdString(pty.SlavePath()));
+
+    const std::vector<CanMessage> sent = {MakeFrame(0x123, 0, 0, 8, {1, 2, 3, 4, 5, 6, 7, 8}),
+                                          MakeFrame(0x18FF50E5, 1, 0, 3, {0xAA, 0xBB, 0xCC}),
+                                          MakeFrame(0x7FF, 0, 1, 0),  // remote, standard
+                                          MakeFrame(0x1ABCDEF, 1, 1, 4), MakeFrame(0x000, 0, 0, 0)};
+    for (const CanMessage& m : sent) {
+        ASSERT_TRUE(pty.WriteFrame(m));
+        std::this_thread::sleep_for(3ms);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return live.handOver.Size() == sent.size(); }));
+    live.area.RxPackageTimerTimer();
+    link.Close();
+    const std::vector<RxFrame> received = live.Records();
+    ASSERT_EQ(received.size(), sent.size());
+
+    const QString path = dir.filePath("capture");  // ".log" is added
+    live.prompter.saveFileAnswers.push_back(path);
+    live.area.SaveRxLogClick();
+    ASSERT_TRUE(live.Settle());
+    EXPECT_EQ(Reports(live.prompter), QStringList());
+    ASSERT_TRUE(QFile::exists(path + ".log"));
+
+    // The simulator's replay reads every line, with the port's name as interface.
+    std::ifstream in((path + ".log").toStdString());
+    std::vector<std::string> problems;
+    const std::vector<ReplayFrame> replay = LoadCandumpLog(
+        in, [&](size_t line, const std::string& why) { problems.push_back(std::to_string(line) + why); });
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(replay.size(), sent.size());
+    const std::string iface = CaptureInterfaceName(pty.SlavePath());
+    const QByteArray text = ReadAll(path + ".log");
+    EXPECT_TRUE(text.startsWith(QByteArray("(") + QByteArray::number(received[0].Micros() / 1000000)));
+    EXPECT_TRUE(
+        text.contains(QByteArray(" ") + QByteArray::fromStdString(iface) + " 123#0102030405060708\n"));
+    EXPECT_TRUE(text.contains(" 7FF#R\n"));
+    for (size_t i = 0; i < sent.size(); ++i) {
+        ExpectSameOnTheBus(replay[i].message, sent[i], i);
+        EXPECT_EQ(replay[i].micros, received[i].Micros()) << i;
+    }
+
+    // Opened in a fresh window: the trace shows the same frames with their own times, marked as
+    // read from a log, and the data frames are fed to the charts.
+    Side next(dir.filePath("cache2"));
+    next.prompter.openFileAnswers.push_back(path + ".log");
+    next.area.OpenRxLogClick();
+    ASSERT_TRUE(next.Settle());
+    EXPECT_EQ(Reports(next.prompter), QStringList());
+    const std::vector<RxFrame> opened = next.Records();
+    ASSERT_EQ(opened.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        ExpectSameOnTheBus(opened[i].Msg, sent[i], i);
+        EXPECT_EQ(opened[i].Micros(), received[i].Micros()) << i;
+        EXPECT_TRUE(opened[i].FromLog()) << i;
+    }
+    ASSERT_EQ(next.fed.size(), 3u);  // the data frames only
+    EXPECT_EQ(next.fed[1].MsgID, 0x18FF50E5u);
+
+    // Saved again, frames that came from a log are written with the interface "can0".
+    next.prompter.saveFileAnswers.push_back(dir.filePath("again.log"));
+    next.area.SaveRxLogClick();
+    ASSERT_TRUE(next.Settle());
+    QByteArray expected = text;
+    expected.replace(QByteArray(" ") + QByteArray::fromStdString(iface) + " ", " can0 ");
+    EXPECT_EQ(ReadAll(dir.filePath("again.log")), expected);
+}
+
+// A cancelled save writes nothing: no new file, and an existing target (after the question to
+// replace it) is left exactly as it was; declining the question does not start a save at all.
+TEST(Capture, ACancelledSaveLeavesNoFileAndTheTargetUntouched) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Side side(dir.filePath("cache"));
+    std::vector<CanMessage> frames;
+    for (uint32_t i = 0; i < 300'000; ++i)
+        frames.push_back(Numbered(i & 0x7FF));
+    Receive(side.handOver, frames);
+    side.area.RxPackageTimerTimer();
+    ASSERT_EQ(side.area.LineCount(), frames.size());
+
+    const QString existing = dir.filePath("kept.log");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("what was there\n");
+    }
+    const QString fresh = dir.filePath("fresh.log");
+    struct Case {
+        const char* name;
+        QString target;
+        bool replace;
+    };
+    const Case cases[] = {
+        {"new file", fresh, true}, {"existing file", existing, true}, {"declined", existing, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        side.prompter.shown.clear();
+        side.prompter.saveFileAnswers.push_back(c.target);
+        side.prompter.questionAnswers.push_back(c.replace);
+        side.area.SaveRxLogClick();
+        if (side.area.Capture().Busy()) {
+            QProgressDialog* progress = side.area.Capture().Progress();
+            ASSERT_NE(progress, nullptr);
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        }
+        ASSERT_TRUE(side.Settle());
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_EQ(ReadAll(existing), "what was there\n");
+        // Only the question (for the existing file) was shown; nothing else.
+        for (const ScriptedPrompter::Shown& s : side.prompter.shown)
+            EXPECT_TRUE(s.kind == ScriptedPrompter::Kind::SaveFileName ||
+                        s.kind == ScriptedPrompter::Kind::Question);
+    }
+    // Nothing else was left in the folder (no temporary file).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.log"}));
+}
+
+// A log with lines that do not parse: every good line arrives, in order, and one report at the
+// end names the bad lines' numbers. Received frames wait until the log is in, then follow it.
+TEST(Capture, OpeningALogWithBadLinesKeepsEveryGoodLineAndNamesTheBadOnes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("mixed.log");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "(1700000000.000001) can0 100#11\n"
+            "# a comment\n"
+            "(1700000000.000002) can0 101#2222\n"
+            "this is not a frame\n"
+            "(1700000000.000003) can1 18FF50E5#R\n"
+            "  can0  102   [1]  33\n"                        // candump's plain form: no time
+            "(1700000000.000005)  can0  103   [2]  44 55\n"  // -ta form
+            "(1700000000.000006) can0 1234#00\n");           // four digits: no identifier candump writes
+    }
+    Side side(dir.filePath("cache"));
+    // A frame received before the open waits for the log.
+    Receive(side.handOver, {Numbered(0x7AB)});
+    side.prompter.openFileAnswers.push_back(path);
+    side.area.OpenRxLogClick();
+    ASSERT_TRUE(side.area.Capture().Busy());
+    side.area.RxPackageTimerTimer();  // the receive tick leaves the queue alone meanwhile
+    EXPECT_EQ(side.handOver.Size(), 1u);
+    ASSERT_TRUE(side.Settle());
+    side.area.RxPackageTimerTimer();
+
+    const std::vector<RxFrame> got = side.Records();
+    const uint32_t ids[] = {0x100, 0x101, 0x18FF50E5, 0x102, 0x103, 0x7AB};
+    ASSERT_EQ(got.size(), std::size(ids));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].Msg.MsgID, ids[i]) << i;
+    EXPECT_EQ(got[0].Micros(), 1'700'000'000'000'001);
+    EXPECT_EQ(got[3].Micros(), 0);  // no time in the plain form
+    EXPECT_TRUE(got[3].FromLog());
+    EXPECT_EQ(got[4].Micros(), 1'700'000'000'000'005);
+    EXPECT_FALSE(got[5].FromLog());
+    EXPECT_EQ(side.fed.size(), 5u);  // the remote frame is shown, not charted
+
+    ASSERT_EQ(side.prompter.shown.size(), 2u);  // the dialog, then one report
+    const ScriptedPrompter::Shown& report = side.prompter.shown[1];
+    EXPECT_EQ(report.title, "警告");
+    EXPECT_EQ(report.text, "接收记录中有 2 行无法读取，已跳过：第 4、8 行。");
+    EXPECT_TRUE(report.detail.startsWith("第 4 行："));
+
+    // A file that cannot be opened is the standard error report, and nothing arrives.
+    side.prompter.shown.clear();
+    side.prompter.openFileAnswers.push_back(dir.filePath("missing.log"));
+    side.area.OpenRxLogClick();
+    ASSERT_TRUE(side.Settle());
+    ASSERT_EQ(side.prompter.shown.size(), 2u);
+    EXPECT_EQ(side.prompter.shown[1].kind, ScriptedPrompter::Kind::ErrorReport);
+    EXPECT_EQ(side.prompter.shown[1].text, "打开接收记录失败");
+    EXPECT_EQ(side.area.LineCount(), std::size(ids));
+}
