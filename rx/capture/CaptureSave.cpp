@@ -114,7 +114,8 @@ void CaptureSave::WriterLoop(QString path) {
         lock.unlock();
         if (ok) {
             for (const RxFrame& f : block) {
-                const std::string_view iface = f.FromLog() ? std::string_view("can0") : std::string_view(iface_);
+                const std::string_view iface =
+                    f.FromLog() ? std::string_view("can0") : std::string_view(iface_);
                 const size_t n = FormatCaptureLine(f.Micros(), iface, f.Msg, line);
                 text.append(line, n);
                 if (text.size() >= kWriteBytes) flush();
