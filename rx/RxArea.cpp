@@ -82,11 +82,11 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     RxChartPages* pages = impl_->chartPages;
     impl_->drainer.SetFeed([pages](const CanMessage& m) { pages->FeedChartPages(m); });
     impl_->logDrainer.SetFeed([pages](const CanMessage& m) { pages->FeedChartPages(m); });
-    impl_->capture =
-        new CaptureCommands({impl_->trace, impl_->prompter, this, [this] { return impl_->portName; },
-                             [this](bool on) { impl_->loading = on; },
-                             [this](std::vector<RxFrame>& batch) { DeliverLog(batch); }},
-                            this);
+    impl_->capture = new CaptureCommands(
+        {impl_->trace, impl_->prompter, this, [this] { return impl_->portName; },
+         [this](bool on) { impl_->loading = on; }, [this](std::vector<RxFrame>& batch) { DeliverLog(batch); },
+         [this] { return impl_->trace.Backlogged(); }},
+        this);
     // A file that cannot be written ends the export with the standard error report.
     connect(pages, &RxChartPages::SaveDataRequested, this, [this](RxChart* chart) {
         ReportFailure(impl_->prompter, QStringLiteral("保存曲线数据失败"),

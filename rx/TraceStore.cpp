@@ -145,6 +145,12 @@ void TraceStore::Reap() {
     }
 }
 
+bool TraceStore::Backlogged() {
+    Reap();
+    const size_t maxInFlight = std::max<size_t>(2, kInFlightBytes / (limits_.chunkRecords * sizeof(RxFrame)));
+    return inFlight_.size() * 2 >= maxInFlight;
+}
+
 void TraceStore::Settle() {
     if (writer_.joinable()) {
         std::unique_lock<std::mutex> lock(writerLock_);

@@ -69,6 +69,10 @@ public:
     std::optional<RxFrame> At(uint64_t index) const;
 
     void Clear();
+    // Half or more of the chunks that may wait for the disk are waiting: a source that can wait
+    // (a capture log being opened) holds back until it is false, so nothing is dropped for want
+    // of a disk that keeps up. Received frames cannot wait and never ask.
+    bool Backlogged();
     // Counts Clear: sequence numbers from before a change of it mean other records.
     uint64_t Clears() const { return generation_; }
     // Waits until every chunk handed to the writer is in the file (or failed, and is counted):

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "TraceStore.h"
@@ -37,6 +38,10 @@ void Feed(TraceStore& trace, uint64_t count, uint64_t step, Probe probe) {
             tick[i].Stamp = RxFrame::MakeStamp(1'700'000'000'000'000 + int64_t(done + i) * 20, false);
         }
         trace.Append(tick.data(), tick.size());
+        // Hundreds of times faster than a saturated bus: give the scratch file's writer the time
+        // a bus would, so the figures show memory, not a disk outrun.
+        while (trace.Backlogged())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         if ((done + tick.size()) % step == 0) probe(done + tick.size());
     }
 }

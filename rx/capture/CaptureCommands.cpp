@@ -127,7 +127,8 @@ void CaptureCommands::FinishSave() {
 void CaptureCommands::PumpLoad() {
     QElapsedTimer slice;
     slice.start();
-    while (slice.elapsed() < kSliceMs && load_->Take(batch_))
+    // A log waits for the trace's scratch file to keep up; it never makes the trace drop lines.
+    while (slice.elapsed() < kSliceMs && !host_.backlogged() && load_->Take(batch_))
         host_.deliver(batch_);
     if (progress_ != nullptr) progress_->setValue(Fraction(load_->BytesRead(), load_->FileSize()));
     if (load_->Finished()) FinishLoad();

@@ -39,6 +39,8 @@ public:
         std::function<void(bool)> setLoading;
         // Takes a batch of the log's frames as received frames (the batch may be emptied).
         std::function<void(std::vector<RxFrame>&)> deliver;
+        // True while the receive side cannot take more at once (the trace's disk lags behind).
+        std::function<bool()> backlogged;
     };
 
     explicit CaptureCommands(Host host, QObject* parent = nullptr);
