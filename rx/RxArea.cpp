@@ -38,7 +38,8 @@ struct RxArea::Impl {
     int32_t logPendingRemoteCount = 0;
     RxDrainer logDrainer;
     bool loading = false;
-    std::string portName;
+    // Until a port is opened (frames only come from one) the interface column says "port".
+    std::string portName = "port";
     CaptureCommands* capture = nullptr;
     QTabWidget* pageControl = nullptr;
     TraceHeader* header = nullptr;
@@ -120,6 +121,9 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
 }
 
 RxArea::~RxArea() {
+    // A save or an open still running stops first: it works on the trace and the loading switch.
+    delete impl_->capture;
+    impl_->capture = nullptr;
     // An open editor works on the charts: it goes before them.
     if (TEditChartSeriesForm* editor = impl_->seriesEditor) {
         impl_->seriesEditor = nullptr;

@@ -20,6 +20,8 @@ CaptureSave::CaptureSave(const TraceStore& trace, const QString& path, std::stri
       firstSeq_(trace.FirstSequence()),
       total_(trace.Count()),
       clears_(trace.Clears()) {
+    // An empty trace gives an empty log: nothing is handed, the writer just commits.
+    finish_ = total_ == 0;
     writer_ = std::thread([this, path] { WriterLoop(path); });
 }
 
@@ -76,11 +78,6 @@ void CaptureSave::Step(size_t maxRecords) {
             blocks_.push_back(std::move(block));
             if (handed_ == total_) finish_ = true;
         }
-        wake_.notify_all();
-    }
-    if (total_ == 0) {
-        std::lock_guard<std::mutex> lock(lock_);
-        finish_ = true;
         wake_.notify_all();
     }
 }

@@ -1,6 +1,7 @@
 #include "RxChart.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +74,7 @@ RxChart::RxChart(bool isXY, const QString& name, QWidget* parent) : QCustomPlot(
     setAutoAddPlottableToLegend(false);
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(kRefreshIntervalMs);
-    connect(&refreshTimer_, &QTimer::timeout, this, &RxChart::Refresh);
+    connect(&refreshTimer_, &QTimer::timeout, this, &RxChart::OnRefreshTimer);
     // The plot never samples on its own: it is handed at most two points per pixel column.
     setPlottingHint(QCP::phCacheLabels, true);
 }
@@ -304,7 +305,7 @@ void RxChart::NoteChanged() {
         pendingWhileHidden_ = true;
         return;
     }
-    if (!refreshTimer_.isActive()) refreshTimer_.start();
+    if (!refreshTimer_.isActive()) refreshTimer_.start(kRefreshIntervalMs);
 }
 
 void RxChart::showEvent(QShowEvent* event) {
@@ -315,8 +316,23 @@ void RxChart::showEvent(QShowEvent* event) {
     }
 }
 
+namespace {
+// When the last timed redraw of any chart ended (user-interface thread only).
+QElapsedTimer lastTimedRedraw;
+}  // namespace
+
+void RxChart::OnRefreshTimer() {
+    if (lastTimedRedraw.isValid() && lastTimedRedraw.elapsed() < kRedrawSpacingMs) {
+        refreshTimer_.start(kRedrawSpacingMs);
+        return;
+    }
+    Refresh();
+    lastTimedRedraw.start();
+}
+
 void RxChart::Refresh() {
     refreshTimer_.stop();
+    refreshTimer_.setInterval(kRefreshIntervalMs);
     pendingWhileHidden_ = false;
     core_.TakeChanged();
     const ChartCore::Axes& axes = core_.AxisRequest();

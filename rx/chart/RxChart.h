@@ -80,6 +80,9 @@ public:
     int ArrowHeads(size_t index) const;
 
     static constexpr int kRefreshIntervalMs = 66;
+    // Charts noted in the same tick come due together; each redraw after another chart's waits
+    // this long, so the event loop runs between them instead of once after all of them.
+    static constexpr int kRedrawSpacingMs = 3;
     // Arrow heads on the newest segments of an X-Y series (every segment when fewer).
     static constexpr int kArrowHeads = 16;
     // Points of an X-Y path handed to the plot at most.
@@ -108,6 +111,7 @@ private:
     void ZoomBy(double factor);
     void DrawYT(size_t index, double xLo, double xHi, int columns);
     void DrawXY(size_t index);
+    void OnRefreshTimer();
 
     ChartCore core_;
     std::vector<Plot> plots_;

@@ -278,3 +278,45 @@ TEST(Capture, OpeningALogWithBadLinesKeepsEveryGoodLineAndNamesTheBadOnes) {
     EXPECT_EQ(side.prompter.shown[1].text, "打开接收记录失败");
     EXPECT_EQ(side.area.LineCount(), std::size(ids));
 }
+
+// An empty display saves an empty log; a window closed while a save or an open runs stops them
+// (the save leaves no file behind).
+TEST(Capture, EmptyTracesAndWindowsClosedMidwayAreHandled) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        Side side(dir.filePath("cache"));
+        side.prompter.saveFileAnswers.push_back(dir.filePath("empty.log"));
+        side.area.SaveRxLogClick();
+        ASSERT_TRUE(side.Settle());
+        EXPECT_EQ(Reports(side.prompter), QStringList());
+        ASSERT_TRUE(QFile::exists(dir.filePath("empty.log")));
+        EXPECT_EQ(ReadAll(dir.filePath("empty.log")), QByteArray());
+    }
+    const QString big = dir.filePath("big.log");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200'000; ++i)
+            f.write("(1700000000.000001) can0 123#0102030405060708\n");
+    }
+    {
+        Side side(dir.filePath("cache"));
+        side.prompter.openFileAnswers.push_back(big);
+        side.area.OpenRxLogClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(side.area.Capture().Busy());
+        EXPECT_LT(side.area.LineCount(), 200'000u);
+    }
+    {
+        Side side(dir.filePath("cache"));
+        std::vector<CanMessage> frames(300'000, Numbered(5));
+        Receive(side.handOver, frames);
+        side.area.RxPackageTimerTimer();
+        side.prompter.saveFileAnswers.push_back(dir.filePath("unfinished.log"));
+        side.area.SaveRxLogClick();
+        ASSERT_TRUE(side.area.Capture().Busy());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("unfinished.log")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.log", "empty.log"}));
+}
