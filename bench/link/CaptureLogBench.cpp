@@ -21,6 +21,7 @@
 
 #include "CaptureLog.h"
 #include "CaptureLogReader.h"
+#include "ProcessMemory.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Peak resident memory (VmHWM) in bytes.
-uint64_t PeakResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-    return 0;
-}
-
-void ResetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Traffic as a bus gives it: standard and extended identifiers, every length, some remote frames.

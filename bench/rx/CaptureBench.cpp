@@ -17,18 +17,10 @@
 
 #include "CaptureLoad.h"
 #include "CaptureSave.h"
+#include "ProcessMemory.h"
 #include "TraceStore.h"
 
 namespace {
-
-uint64_t ResidentBytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0;
-    unsigned long size = 0, resident = 0;
-    if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return static_cast<uint64_t>(resident) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();

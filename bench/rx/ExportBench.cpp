@@ -17,26 +17,13 @@
 #include <string>
 
 #include "ChartCore.h"
+#include "ProcessMemory.h"
 #include "SeriesExport.h"
 
 namespace {
 
-// Peak resident memory (VmHWM) in bytes.
-uint64_t PeakResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-    return 0;
-}
-
-// Starts a new peak from the memory resident now.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void Run(const char* name, const ChartSeries& series, const QString& path) {
-    ResetPeak();
+    ResetPeakResident();
     const uint64_t before = PeakResident();
     const auto start = std::chrono::steady_clock::now();
     seriesexport::WriteSeriesData(path, series);

@@ -11,18 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "TraceStore.h"
 
 namespace {
-
-uint64_t ResidentBytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0;
-    unsigned long size = 0, resident = 0;
-    if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return static_cast<uint64_t>(resident) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 // Appends count frames in ticks of 50 (50,000 frames/s at 1 ms), calling probe every step.
 template <typename Probe>

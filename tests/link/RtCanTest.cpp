@@ -22,12 +22,6 @@ Bytes RecordBytes(const CanMessage& m) {
     return Bytes(p, p + sizeof m);
 }
 
-int64_t WallMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 TEST(RxHandOver, QueuesCanRecordsInOrder) {
     RxHandOver handOver;
     const CanMessage a = SeededFrame(0x100, 1);

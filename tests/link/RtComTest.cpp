@@ -158,12 +158,6 @@ TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
     EXPECT_EQ(link.BaudRate(), 57600);
 }
 
-int64_t WallMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 // A package gets the wall-clock time at which its last byte was read, not the time its first
 // bytes came or the time it was handed on: a package split by a pause, and packages that follow
 // each other closely enough to be read into one buffer, each keep their own time.

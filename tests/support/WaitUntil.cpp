@@ -1,5 +1,6 @@
 #include "WaitUntil.h"
 
+#include <ctime>
 #include <thread>
 
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
@@ -9,4 +10,10 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+int64_t WallMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
