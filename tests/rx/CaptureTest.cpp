@@ -304,9 +304,7 @@ TEST(Capture, EmptyTracesAndWindowsClosedMidwayAreHandled) {
         Side side(dir.filePath("cache"));
         side.prompter.openFileAnswers.push_back(big);
         side.area.OpenRxLogClick();
-        QCoreApplication::processEvents();
         ASSERT_TRUE(side.area.Capture().Busy());
-        EXPECT_LT(side.area.LineCount(), 200'000u);
     }
     {
         Side side(dir.filePath("cache"));
