@@ -146,8 +146,9 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     connect(insert, &QToolButton::clicked, this, &TEditChartSeriesForm::InsertRow);
     connect(append, &QToolButton::clicked, this, &TEditChartSeriesForm::AppendRow);
     connect(remove, &QToolButton::clicked, this, &TEditChartSeriesForm::DeleteRow);
-    connect(grid_, &EditorGridView::InsertRequested, this, &TEditChartSeriesForm::InsertRow);
-    connect(grid_, &EditorGridView::DeleteRequested, this, &TEditChartSeriesForm::DeleteRow);
+    grid_->NewRow = [this](int row) { cxGrid1TableView1DataControllerNewRecord(row); };
+    grid_->BeforeDelete = [this](int row) { return cxGrid1TableView1DataControllerBeforeDelete(row); };
+    grid_->FirstColumn = ColName;
     connect(delegate_, &SeriesCellDelegate::EnterPressed, grid_, &EditorGridView::MoveToNextCell,
             Qt::QueuedConnection);
     connect(delegate_, &SeriesCellDelegate::EditingStarted, this,
@@ -277,25 +278,15 @@ bool TEditChartSeriesForm::cxGrid1TableView1DataControllerBeforeDelete(int row) 
 }
 
 void TEditChartSeriesForm::InsertRow() {
-    const int row = std::max(0, grid_->currentRow());
-    grid_->insertRow(row);
-    cxGrid1TableView1DataControllerNewRecord(row);
-    grid_->setCurrentCell(row, ColName);
-    grid_->setFocus();
+    grid_->InsertRow();
 }
 
 void TEditChartSeriesForm::AppendRow() {
-    const int row = grid_->rowCount();
-    grid_->insertRow(row);
-    cxGrid1TableView1DataControllerNewRecord(row);
-    grid_->setCurrentCell(row, ColName);
-    grid_->setFocus();
+    grid_->AppendRow();
 }
 
 void TEditChartSeriesForm::DeleteRow() {
-    const int row = grid_->currentRow();
-    if (row < 0 || row >= grid_->rowCount()) return;
-    if (cxGrid1TableView1DataControllerBeforeDelete(row)) grid_->removeRow(row);
+    grid_->DeleteRow();
 }
 
 void TEditChartSeriesForm::cxButtonOKClick() {

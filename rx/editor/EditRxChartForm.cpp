@@ -199,8 +199,9 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     connect(insert, &QToolButton::clicked, this, &TEditRxChartForm::InsertRow);
     connect(append, &QToolButton::clicked, this, &TEditRxChartForm::AppendRow);
     connect(remove, &QToolButton::clicked, this, &TEditRxChartForm::DeleteRow);
-    connect(grid_, &EditorGridView::InsertRequested, this, &TEditRxChartForm::InsertRow);
-    connect(grid_, &EditorGridView::DeleteRequested, this, &TEditRxChartForm::DeleteRow);
+    grid_->NewRow = [this](int row) { cxGridRxConfigTableView1DataControllerNewRecord(row); };
+    grid_->BeforeDelete = [this](int row) { return cxGridRxConfigTableView1DataControllerBeforeDelete(row); };
+    grid_->FirstColumn = ColType;
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!loading_ && item->column() < ColRecord)
             cxGridRxConfigTableView1DataControllerRecordChanged(item->row());
@@ -319,25 +320,15 @@ bool TEditRxChartForm::cxGridRxConfigTableView1DataControllerBeforeDelete(int ro
 }
 
 void TEditRxChartForm::InsertRow() {
-    const int row = std::max(0, grid_->currentRow());
-    grid_->insertRow(row);
-    cxGridRxConfigTableView1DataControllerNewRecord(row);
-    grid_->setCurrentCell(row, ColType);
-    grid_->setFocus();
+    grid_->InsertRow();
 }
 
 void TEditRxChartForm::AppendRow() {
-    const int row = grid_->rowCount();
-    grid_->insertRow(row);
-    cxGridRxConfigTableView1DataControllerNewRecord(row);
-    grid_->setCurrentCell(row, ColType);
-    grid_->setFocus();
+    grid_->AppendRow();
 }
 
 void TEditRxChartForm::DeleteRow() {
-    const int row = grid_->currentRow();
-    if (row < 0 || row >= grid_->rowCount()) return;
-    if (cxGridRxConfigTableView1DataControllerBeforeDelete(row)) grid_->removeRow(row);
+    grid_->DeleteRow();
 }
 
 void TEditRxChartForm::cxButtonSaveClick() {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "RxChart.h"
 #include "SeriesChecks.h"
@@ -153,6 +154,28 @@ EditorGridView::EditorGridView(const QStringList& captions, QWidget* parent) : Q
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
+void EditorGridView::InsertRow() {
+    const int row = std::max(0, currentRow());
+    insertRow(row);
+    if (NewRow) NewRow(row);
+    setCurrentCell(row, FirstColumn);
+    setFocus();
+}
+
+void EditorGridView::AppendRow() {
+    const int row = rowCount();
+    insertRow(row);
+    if (NewRow) NewRow(row);
+    setCurrentCell(row, FirstColumn);
+    setFocus();
+}
+
+void EditorGridView::DeleteRow() {
+    const int row = currentRow();
+    if (row < 0 || row >= rowCount()) return;
+    if (!BeforeDelete || BeforeDelete(row)) removeRow(row);
+}
+
 bool EditorGridView::NextCell(int& row, int& column) const {
     int r = row, c = column;
     for (;;) {
@@ -181,12 +204,12 @@ void EditorGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
-        emit InsertRequested();
+        InsertRow();
         event->accept();
         return;
     }
     if (key == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
-        emit DeleteRequested();
+        DeleteRow();
         event->accept();
         return;
     }

@@ -54,9 +54,15 @@ public:
     // Enter: the next shown cell becomes current.
     void MoveToNextCell();
 
-signals:
-    void InsertRequested();
-    void DeleteRequested();
+    // The rows the navigator's buttons and the keys add and delete. A new row (before the
+    // current one, or at the end) is handed to NewRow, then its first column becomes current; a
+    // row is removed only when BeforeDelete allows it (a refused delete was reported there).
+    std::function<void(int row)> NewRow;
+    std::function<bool(int row)> BeforeDelete;
+    int FirstColumn = 0;
+    void InsertRow();
+    void AppendRow();
+    void DeleteRow();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
