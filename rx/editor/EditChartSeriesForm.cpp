@@ -143,9 +143,10 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
 
     connect(ok_, &QPushButton::clicked, this, &TEditChartSeriesForm::cxButtonOKClick);
     connect(cancel_, &QPushButton::clicked, this, &TEditChartSeriesForm::cxButtonCancleClick);
-    connect(insert, &QToolButton::clicked, this, &TEditChartSeriesForm::InsertRow);
-    connect(append, &QToolButton::clicked, this, &TEditChartSeriesForm::AppendRow);
-    connect(remove, &QToolButton::clicked, this, &TEditChartSeriesForm::DeleteRow);
+    // The navigator: a new row before the current one, after the last, or the current row deleted.
+    connect(insert, &QToolButton::clicked, grid_, &EditorGridView::InsertRow);
+    connect(append, &QToolButton::clicked, grid_, &EditorGridView::AppendRow);
+    connect(remove, &QToolButton::clicked, grid_, &EditorGridView::DeleteRow);
     grid_->NewRow = [this](int row) { cxGrid1TableView1DataControllerNewRecord(row); };
     grid_->BeforeDelete = [this](int row) { return cxGrid1TableView1DataControllerBeforeDelete(row); };
     grid_->FirstColumn = ColName;
@@ -275,18 +276,6 @@ bool TEditChartSeriesForm::cxGrid1TableView1DataControllerBeforeDelete(int row) 
         pages_.RebuildFeedIndex();
     }
     return true;
-}
-
-void TEditChartSeriesForm::InsertRow() {
-    grid_->InsertRow();
-}
-
-void TEditChartSeriesForm::AppendRow() {
-    grid_->AppendRow();
-}
-
-void TEditChartSeriesForm::DeleteRow() {
-    grid_->DeleteRow();
 }
 
 void TEditChartSeriesForm::cxButtonOKClick() {

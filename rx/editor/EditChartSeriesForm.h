@@ -49,11 +49,6 @@ public:
     // Before a row is deleted: false keeps the row (the database refused the delete).
     bool cxGrid1TableView1DataControllerBeforeDelete(int row);
 
-    // The navigator: a new row before the current one, after the last, or the current row deleted.
-    void InsertRow();
-    void AppendRow();
-    void DeleteRow();
-
     RxChart* EditedChart() const { return editedChart_; }
     bool CellEdited() const { return cellEdited_; }
     bool CheckFailed() const { return checkFailed_; }

@@ -196,9 +196,10 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     connect(save_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonSaveClick);
     connect(delete_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonDeleteClick);
     connect(cancel_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonCancelClick);
-    connect(insert, &QToolButton::clicked, this, &TEditRxChartForm::InsertRow);
-    connect(append, &QToolButton::clicked, this, &TEditRxChartForm::AppendRow);
-    connect(remove, &QToolButton::clicked, this, &TEditRxChartForm::DeleteRow);
+    // The navigator: a new row before the current one, after the last, or the current row deleted.
+    connect(insert, &QToolButton::clicked, grid_, &EditorGridView::InsertRow);
+    connect(append, &QToolButton::clicked, grid_, &EditorGridView::AppendRow);
+    connect(remove, &QToolButton::clicked, grid_, &EditorGridView::DeleteRow);
     grid_->NewRow = [this](int row) { cxGridRxConfigTableView1DataControllerNewRecord(row); };
     grid_->BeforeDelete = [this](int row) { return cxGridRxConfigTableView1DataControllerBeforeDelete(row); };
     grid_->FirstColumn = ColType;
@@ -317,18 +318,6 @@ bool TEditRxChartForm::cxGridRxConfigTableView1DataControllerBeforeDelete(int ro
     }
     pages_.RebuildFeedIndex();
     return true;
-}
-
-void TEditRxChartForm::InsertRow() {
-    grid_->InsertRow();
-}
-
-void TEditRxChartForm::AppendRow() {
-    grid_->AppendRow();
-}
-
-void TEditRxChartForm::DeleteRow() {
-    grid_->DeleteRow();
 }
 
 void TEditRxChartForm::cxButtonSaveClick() {

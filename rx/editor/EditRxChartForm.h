@@ -40,9 +40,6 @@ public:
     void cxGridRxConfigTableView1DataControllerNewRecord(int row);
     void cxGridRxConfigTableView1DataControllerRecordChanged(int row);
     bool cxGridRxConfigTableView1DataControllerBeforeDelete(int row);
-    void InsertRow();
-    void AppendRow();
-    void DeleteRow();
 
     bool NewPageMode() const { return newPageMode_; }
     int EditedTabIndex() const { return tabIndex_; }

@@ -100,7 +100,7 @@ protected:
     QLineEdit* Field(const char* name) { return Form()->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     void Row(int row, const QStringList& cells) {
         EditorGridView* grid = Form()->Grid();
-        if (row >= grid->rowCount()) Form()->AppendRow();
+        if (row >= grid->rowCount()) Form()->Grid()->AppendRow();
         for (int c = 0; c < cells.size(); ++c)
             grid->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
@@ -270,7 +270,7 @@ TEST_F(ChartPageEditorTest, ADeletedChartStaysDeletedAfterCancel) {
     area->cxPageControl2DblClick(1);
     ASSERT_TRUE(Form());
     Form()->Grid()->setCurrentCell(0, 0);
-    Form()->DeleteRow();
+    Form()->Grid()->DeleteRow();
     Close();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM VLRxChart")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM VLRxSeries")), 1);
