@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
@@ -31,15 +30,6 @@ QLineEdit* AxisEdit(QWidget* parent, const QString& name, const QString& accessi
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(ascii), edit));
     edit->setFixedWidth(121);
     return edit;
-}
-
-QToolButton* NavigatorButton(QWidget* parent, const QString& name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    return b;
 }
 
 std::optional<ByteList> ListOf(const QString& text) {
@@ -118,15 +108,7 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     bottom->setObjectName(QStringLiteral("cxGroupBox1"));
     bottom->setFixedHeight(44);
     auto* bottomLayout = new QHBoxLayout(bottom);
-    QToolButton* insert = NavigatorButton(bottom, QStringLiteral("cxGrid1NavigatorInsert"),
-                                          QStringLiteral("插入"), QStringLiteral("插入一行 (Insert)"));
-    QToolButton* append = NavigatorButton(bottom, QStringLiteral("cxGrid1NavigatorAppend"),
-                                          QStringLiteral("+"), QStringLiteral("添加一行"));
-    QToolButton* remove = NavigatorButton(bottom, QStringLiteral("cxGrid1NavigatorDelete"),
-                                          QStringLiteral("-"), QStringLiteral("删除当前行 (Ctrl+Delete)"));
-    bottomLayout->addWidget(insert);
-    bottomLayout->addWidget(append);
-    bottomLayout->addWidget(remove);
+    grid_->AddNavigator(bottomLayout, QStringLiteral("cxGrid1Navigator"));
     bottomLayout->addStretch(1);
     ok_ = new QPushButton(QStringLiteral("确定"), bottom);
     ok_->setObjectName(QStringLiteral("cxButtonOK"));
@@ -143,10 +125,6 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
 
     connect(ok_, &QPushButton::clicked, this, &TEditChartSeriesForm::cxButtonOKClick);
     connect(cancel_, &QPushButton::clicked, this, &TEditChartSeriesForm::cxButtonCancleClick);
-    // The navigator: a new row before the current one, after the last, or the current row deleted.
-    connect(insert, &QToolButton::clicked, grid_, &EditorGridView::InsertRow);
-    connect(append, &QToolButton::clicked, grid_, &EditorGridView::AppendRow);
-    connect(remove, &QToolButton::clicked, grid_, &EditorGridView::DeleteRow);
     grid_->NewRow = [this](int row) { cxGrid1TableView1DataControllerNewRecord(row); };
     grid_->BeforeDelete = [this](int row) { return cxGrid1TableView1DataControllerBeforeDelete(row); };
     grid_->FirstColumn = ColName;

@@ -12,7 +12,6 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -113,14 +112,6 @@ QLineEdit* MaskedEdit(QWidget* parent, const QString& name, const QString& mask,
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(mask), edit));
     return edit;
 }
-QToolButton* NavigatorButton(QWidget* parent, const QString& name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-    return b;
-}
 }  // namespace
 
 TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxChartPages& pages,
@@ -171,15 +162,7 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
-    QToolButton* insert = NavigatorButton(this, QStringLiteral("cxGridRxConfigNavigatorInsert"),
-                                          QStringLiteral("插入"), QStringLiteral("插入一行 (Insert)"));
-    QToolButton* append = NavigatorButton(this, QStringLiteral("cxGridRxConfigNavigatorAppend"),
-                                          QStringLiteral("+"), QStringLiteral("添加一行"));
-    QToolButton* remove = NavigatorButton(this, QStringLiteral("cxGridRxConfigNavigatorDelete"),
-                                          QStringLiteral("-"), QStringLiteral("删除当前行 (Ctrl+Delete)"));
-    buttons->addWidget(insert);
-    buttons->addWidget(append);
-    buttons->addWidget(remove);
+    grid_->AddNavigator(buttons, QStringLiteral("cxGridRxConfigNavigator"));
     buttons->addStretch(1);
     save_ = new QPushButton(QStringLiteral("确      定"), this);
     save_->setObjectName(QStringLiteral("cxButtonSave"));
@@ -196,10 +179,6 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     connect(save_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonSaveClick);
     connect(delete_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonDeleteClick);
     connect(cancel_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonCancelClick);
-    // The navigator: a new row before the current one, after the last, or the current row deleted.
-    connect(insert, &QToolButton::clicked, grid_, &EditorGridView::InsertRow);
-    connect(append, &QToolButton::clicked, grid_, &EditorGridView::AppendRow);
-    connect(remove, &QToolButton::clicked, grid_, &EditorGridView::DeleteRow);
     grid_->NewRow = [this](int row) { cxGridRxConfigTableView1DataControllerNewRecord(row); };
     grid_->BeforeDelete = [this](int row) { return cxGridRxConfigTableView1DataControllerBeforeDelete(row); };
     grid_->FirstColumn = ColType;

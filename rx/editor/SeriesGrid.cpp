@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <algorithm>
 
 #include "RxChart.h"
@@ -168,6 +169,23 @@ void EditorGridView::AppendRow() {
     if (NewRow) NewRow(row);
     setCurrentCell(row, FirstColumn);
     setFocus();
+}
+
+void EditorGridView::AddNavigator(QBoxLayout* layout, const QString& namePrefix) {
+    auto add = [&](const char* name, const QString& text, const QString& hint,
+                   void (EditorGridView::*command)()) {
+        auto* b = new QToolButton;
+        b->setObjectName(namePrefix + QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        layout->addWidget(b);
+        connect(b, &QToolButton::clicked, this, command);
+    };
+    add("Insert", QStringLiteral("插入"), QStringLiteral("插入一行 (Insert)"), &EditorGridView::InsertRow);
+    add("Append", QStringLiteral("+"), QStringLiteral("添加一行"), &EditorGridView::AppendRow);
+    add("Delete", QStringLiteral("-"), QStringLiteral("删除当前行 (Ctrl+Delete)"),
+        &EditorGridView::DeleteRow);
 }
 
 void EditorGridView::DeleteRow() {

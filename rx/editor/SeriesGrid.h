@@ -6,6 +6,7 @@
 //
 // Threads: user-interface thread only.
 
+#include <QBoxLayout>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -63,6 +64,10 @@ public:
     void InsertRow();
     void AppendRow();
     void DeleteRow();
+    // The navigator: "插入", "+" and "-" buttons (named namePrefix + "Insert", "Append", "Delete")
+    // added to layout, for a new row before the current one, after the last, or the current row
+    // deleted.
+    void AddNavigator(QBoxLayout* layout, const QString& namePrefix);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
