@@ -69,7 +69,6 @@ void CaptureLoad::ReaderLoop() {
         }
         std::lock_guard<std::mutex> lock(lock_);
         if (cancel_) break;
-        frames_ += batch.size();
         batches_.push_back(std::move(batch));
     }
     std::lock_guard<std::mutex> lock(lock_);

@@ -43,7 +43,6 @@ public:
     int Error() const { return error_; }
     uint64_t SkippedLines() const { return skipped_; }
     const std::vector<CaptureLogProblem>& FirstProblems() const { return problems_; }
-    uint64_t Frames() const { return frames_; }
 
     static constexpr size_t kBatchFrames = 64 * 1024;
 
@@ -60,7 +59,6 @@ private:
     // Copied from the reader when it ends (under lock_), read after Finished().
     int error_ = 0;
     uint64_t skipped_ = 0;
-    uint64_t frames_ = 0;
     std::vector<CaptureLogProblem> problems_;
     std::thread thread_;
 };
