@@ -9,7 +9,7 @@
 
 #include "CanSender.h"
 #include "ConfigStore.h"
-#include "SendControl.h"
+#include "RowFrame.h"
 #include "TxGridModel.h"
 
 class RecordingSender : public CanSender {

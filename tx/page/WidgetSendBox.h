@@ -6,7 +6,7 @@
 #include <QGroupBox>
 #include <functional>
 
-#include "SendControl.h"
+#include "RowFrame.h"
 
 class QCheckBox;
 class QComboBox;
