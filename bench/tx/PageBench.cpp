@@ -59,8 +59,8 @@ void RunBurst(benchmark::State& state, CanSender& sender, const std::function<si
     PlainSendBox box;
     QTimer timer;
     SendEngine engine(sender, pending, prompter);
-    SendControl& sc =
-        engine.AddSendControl(std::make_unique<SendControl>(nullptr, &box, &timer, &grid, BasicRowFrame));
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(nullptr, &box, &timer, &grid, BasicRowFrame));
     int64_t frames = 0;
     for (auto _ : state) {
         engine.cxButtonSendDefaultClick(sc);

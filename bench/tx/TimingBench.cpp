@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     box.interval = QString::number(kInterval);
     QTimer sendTimer;
     SendEngine engine(sender, pending, prompter);
-    SendControl& sc =
-        engine.AddSendControl(std::make_unique<SendControl>(nullptr, &box, &sendTimer, &grid, BasicRowFrame));
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(nullptr, &box, &sendTimer, &grid, BasicRowFrame));
     QObject::connect(&sendTimer, &QTimer::timeout, [&] { engine.AutoSendTimerDefaultTimer(sc); });
     engine.cxCheckBoxAutoSendDefaultClick(sc);
     // Tick k of the timed send is due k ms after this moment.

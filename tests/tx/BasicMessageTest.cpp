@@ -90,8 +90,8 @@ TEST(BuildBasicMessage, RemoteFramesCountAndEmptyIdSendsNothing) {
     SendEngine engine(sender, pending, prompter);
     FakeSendBox box;
     QTimer timer;
-    SendControl& sc =
-        engine.AddSendControl(std::make_unique<SendControl>(nullptr, &box, &timer, &grid, BasicRowFrame));
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(nullptr, &box, &timer, &grid, BasicRowFrame));
 
     // The count grows before the send, also when the link would not write it.
     int32_t pendingAtSend = -1;

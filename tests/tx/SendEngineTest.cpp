@@ -16,7 +16,8 @@ struct EngineRig {
     explicit EngineRig(const std::vector<RowSpec>& rows) {
         LoadRows(grid, rows);
         box.enabled = true;
-        sc = &engine.AddSendControl(std::make_unique<SendControl>(&page, &box, &timer, &grid, BasicRowFrame));
+        sc = &engine.RegisterBasicSendControl(
+            std::make_unique<SendControl>(&page, &box, &timer, &grid, BasicRowFrame));
     }
     void Tick(int n) {
         for (int i = 0; i < n; ++i) {
@@ -191,7 +192,7 @@ TEST(SendEngineTiming, IdMessageComesOncePerStartAndNoPassRunsUnderIt) {
     };
     BoxPrompter prompter;
     SendEngine engine(rig.sender, rig.pending, prompter);
-    SendControl& sc = engine.AddSendControl(
+    SendControl& sc = engine.RegisterBasicSendControl(
         std::make_unique<SendControl>(&rig.page, &rig.box, &rig.timer, &rig.grid, BasicRowFrame));
     size_t framesUnderBox = 0;
     prompter.whileShown = [&] {

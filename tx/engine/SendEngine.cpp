@@ -17,6 +17,14 @@ SendEngine::SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter&
 
 SendEngine::~SendEngine() = default;
 
+SendControl& SendEngine::RegisterBasicSendControl(std::unique_ptr<SendControl> basic) {
+    for (const auto& old : SendControls) {
+        if (old) Unwatch(*old);
+    }
+    SendControls.clear();
+    return AddSendControl(std::move(basic));
+}
+
 SendControl& SendEngine::AddSendControl(std::unique_ptr<SendControl> control) {
     SendControls.push_back(std::move(control));
     SendControl& sc = *SendControls.back();

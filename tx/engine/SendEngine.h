@@ -43,9 +43,11 @@ public:
 
     std::vector<std::unique_ptr<SendControl>> SendControls;
 
-    // A page's SendControl, appended at the page's position (the basic page's first). The engine
-    // follows the grid's inserted, removed and reloaded rows so that a pass keeps its place, and
-    // the timer runs as a precise timer.
+    // Clears SendControls and makes the basic page's SendControl (built by the page) entry 0.
+    SendControl& RegisterBasicSendControl(std::unique_ptr<SendControl> basic);
+    // A data-group page's SendControl (built by the page), appended at the page's position. The
+    // engine follows a SendControl's grid's inserted, removed and reloaded rows so that a pass
+    // keeps its place, and its timer runs as a precise timer.
     SendControl& AddSendControl(std::unique_ptr<SendControl> control);
     // Takes a page out of the engine: its timer stops, the engine's connections to its grid and
     // timer go, and its slot stays empty so that no later page changes position. The page's

@@ -83,7 +83,7 @@ void TxArea::StopAllTimers() {
 
 void TxArea::BuildTxPages() {
     Impl& d = *impl_;
-    CreateSendControl(*d.basic);
+    d.basic->RegisterBasicSendControl(d.engine);
     LoadBasicTxRecords();
     std::vector<StoredTxPage> pages;
     if (d.db) {

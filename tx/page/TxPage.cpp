@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "GroupColumns.h"
+#include "RowFrame.h"
 #include "SendEngine.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
@@ -114,8 +115,14 @@ void TxPage::WireSendBox() {
     });
 }
 
-RowEncoder TxPage::Encoder() const {
-    return kind_ == Kind::Basic ? RowEncoder(BasicRowFrame) : RowEncoder(GroupRowFrame);
+std::unique_ptr<SendControl> TxPage::BuildSendControl() {
+    RowEncoder encode = kind_ == Kind::Basic ? RowEncoder(BasicRowFrame) : RowEncoder(GroupRowFrame);
+    return std::make_unique<SendControl>(this, box_, timer_, model_, std::move(encode));
+}
+
+SendControl& TxPage::RegisterBasicSendControl(SendEngine& engine) {
+    control_ = &engine.RegisterBasicSendControl(BuildSendControl());
+    return *control_;
 }
 
 SendControl& TxPage::CreateSendControl(SendEngine& engine, bool portOpen) {
@@ -129,7 +136,7 @@ SendControl& TxPage::CreateSendControl(SendEngine& engine, bool portOpen) {
         WireSendBox();
     }
     box_->SetSendEnabled(portOpen);
-    control_ = &engine.AddSendControl(std::make_unique<SendControl>(this, box_, timer_, model_, Encoder()));
+    control_ = &engine.AddSendControl(BuildSendControl());
     return *control_;
 }
 

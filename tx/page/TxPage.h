@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include "RowFrame.h"
 #include "TxColumns.h"
 #include "TxStore.h"
 
@@ -65,10 +64,13 @@ public:
     void SetDataGroupColumns(int32_t pageId, const QString& msgId,
                              const std::vector<TxDataGroupTexts>& fields);
 
-    // CreateSendControl: the page's SendControl, with the page's RowEncoder (BasicRowFrame or
-    // GroupRowFrame), joins the engine; the box starts enabled when the port is open. A data-group
-    // page first builds its box (names: the tab's name + the suffixes) and timer (tab name +
-    // "AutoSendTimer"); the basic page has its designed box and timer from CreateBasic.
+    // Every page builds its own SendControl, with its own RowEncoder (BasicRowFrame or
+    // GroupRowFrame), and hands it to the engine. RegisterBasicSendControl: the basic page's, from
+    // its designed box and timer, becomes entry 0.
+    SendControl& RegisterBasicSendControl(SendEngine& engine);
+    // CreateSendControl: builds the data-group page's box (names: the tab's name + the suffixes)
+    // and timer (tab name + "AutoSendTimer") and adds the page's SendControl to the engine; the
+    // box starts enabled when the port is open.
     SendControl& CreateSendControl(SendEngine& engine, bool portOpen);
     // RenameSendControl: the tab, the box's controls and the timer take names from prefix.
     void RenameSendControl(const QString& prefix);
@@ -96,7 +98,7 @@ signals:
 private:
     void WireGrid();
     void WireSendBox();
-    RowEncoder Encoder() const;
+    std::unique_ptr<SendControl> BuildSendControl();
 
     Kind kind_;
     ConfigDatabase* db_;
