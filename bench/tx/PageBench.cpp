@@ -13,6 +13,7 @@
 #include "PackageClock.h"
 #include "PlainSendBox.h"
 #include "PtyPair.h"
+#include "RowFrame.h"
 #include "RtCan.h"
 #include "ScriptedPrompter.h"
 #include "SendEngine.h"
@@ -58,7 +59,8 @@ void RunBurst(benchmark::State& state, CanSender& sender, const std::function<si
     PlainSendBox box;
     QTimer timer;
     SendEngine engine(sender, pending, prompter);
-    SendControl& sc = engine.RegisterBasicSendControl(nullptr, &box, &timer, &grid);
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(nullptr, &box, &timer, &grid, BasicRowFrame));
     int64_t frames = 0;
     for (auto _ : state) {
         engine.cxButtonSendDefaultClick(sc);

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "SendControl.h"
+#include "RowFrame.h"
 
 class PlainSendBox : public SendBox {
 public:

@@ -22,6 +22,7 @@
 #include "PackageClock.h"
 #include "PlainSendBox.h"
 #include "PtyPair.h"
+#include "RowFrame.h"
 #include "RtCan.h"
 #include "RxHandOver.h"
 #include "ScriptedPrompter.h"
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     box.interval = QString::number(kInterval);
     QTimer sendTimer;
     SendEngine engine(sender, pending, prompter);
-    SendControl& sc = engine.RegisterBasicSendControl(nullptr, &box, &sendTimer, &grid);
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(nullptr, &box, &sendTimer, &grid, BasicRowFrame));
     QObject::connect(&sendTimer, &QTimer::timeout, [&] { engine.AutoSendTimerDefaultTimer(sc); });
     engine.cxCheckBoxAutoSendDefaultClick(sc);
     // Tick k of the timed send is due k ms after this moment.

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "RowFrame.h"
 #include "ScriptedPrompter.h"
 #include "SendEngine.h"
 #include "TxColumns.h"
@@ -89,7 +90,8 @@ TEST(BuildBasicMessage, RemoteFramesCountAndEmptyIdSendsNothing) {
     SendEngine engine(sender, pending, prompter);
     FakeSendBox box;
     QTimer timer;
-    SendControl& sc = engine.RegisterBasicSendControl(nullptr, &box, &timer, &grid);
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(nullptr, &box, &timer, &grid, BasicRowFrame));
 
     // The count grows before the send, also when the link would not write it.
     int32_t pendingAtSend = -1;

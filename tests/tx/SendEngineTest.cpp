@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <map>
 
+#include "RowFrame.h"
 #include "ScriptedPrompter.h"
 #include "SendEngine.h"
 #include "TxTestSupport.h"
@@ -15,7 +16,8 @@ struct EngineRig {
     explicit EngineRig(const std::vector<RowSpec>& rows) {
         LoadRows(grid, rows);
         box.enabled = true;
-        sc = &engine.RegisterBasicSendControl(&page, &box, &timer, &grid);
+        sc = &engine.RegisterBasicSendControl(
+            std::make_unique<SendControl>(&page, &box, &timer, &grid, BasicRowFrame));
     }
     void Tick(int n) {
         for (int i = 0; i < n; ++i) {
@@ -190,7 +192,8 @@ TEST(SendEngineTiming, IdMessageComesOncePerStartAndNoPassRunsUnderIt) {
     };
     BoxPrompter prompter;
     SendEngine engine(rig.sender, rig.pending, prompter);
-    SendControl& sc = engine.RegisterBasicSendControl(&rig.page, &rig.box, &rig.timer, &rig.grid);
+    SendControl& sc = engine.RegisterBasicSendControl(
+        std::make_unique<SendControl>(&rig.page, &rig.box, &rig.timer, &rig.grid, BasicRowFrame));
     size_t framesUnderBox = 0;
     prompter.whileShown = [&] {
         const size_t before = rig.sender.frames.size();

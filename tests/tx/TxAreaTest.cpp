@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "SendEngine.h"
+#include "TxPage.h"
 #include "TxTestSupport.h"
 #include "TxUiSupport.h"
 
@@ -165,18 +166,18 @@ TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
     EXPECT_EQ(rig->model->DelayLeft(1), 0);
 
     // The new-row handler gives a row the defaults; the after-post handler stores the grid's page.
-    area.cxGrid1TableView1DataControllerNewRecord(rig->model, 0);
+    area.cxGrid1TableView1DataControllerNewRecord(*area.Page(0), 0);
     EXPECT_EQ(rig->model->CellText(0, 2), "");
     EXPECT_EQ(rig->model->CellText(0, 1), "0");
     EXPECT_EQ(rig->model->CellText(0, 12), "扩展帧");
-    area.cxGrid1TableViewDataControllerAfterPost(rig->model);
+    area.cxGrid1TableViewDataControllerAfterPost(*area.Page(0));
     auto stored = rig->Stored();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].MsgID.toString(), "");
     EXPECT_EQ(stored[1].MsgID.toString(), "200");
 
     // The before-delete handler takes the row out of the database; the grid removes it after.
-    EXPECT_TRUE(area.cxGrid1TableView1DataControllerBeforeDelete(rig->model, 0));
+    EXPECT_TRUE(area.cxGrid1TableView1DataControllerBeforeDelete(*area.Page(0), 0));
     EXPECT_EQ(rig->Stored().size(), 1u);
     EXPECT_EQ(rig->model->RowCount(), 2);
     ASSERT_TRUE(rig->model->removeRows(0, 1));

@@ -26,14 +26,6 @@
 #include "TxUiSupport.h"
 
 namespace {
-struct Field {
-    QString name, type, list;
-};
-struct StoredPage {
-    QString name, msgId;
-    std::vector<Field> fields;
-};
-
 // The transmit area on a real data.mdb with the editor's openers; pages written with plain SQL,
 // the editor driven through its real controls, the database read back with plain SQL.
 class TxEditorTest : public ::testing::Test {
@@ -52,26 +44,9 @@ protected:
         QSqlQuery q(db->Connection());
         ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
     }
-    void WritePages(const std::vector<StoredPage>& pages) {
+    void WritePages(const std::vector<TxPageDef>& pages) {
         Open();
-        QSqlQuery q(db->Connection());
-        for (const StoredPage& p : pages) {
-            q.prepare("INSERT INTO VLTxPage(PageName, MsgID) VALUES(?, ?)");
-            q.addBindValue(p.name);
-            q.addBindValue(p.msgId);
-            ASSERT_TRUE(q.exec());
-            const qint64 id = q.lastInsertId().toLongLong();
-            for (const Field& f : p.fields) {
-                q.prepare(
-                    "INSERT INTO VLTxDataGroup(PageID, DataGroupName, DataGroupType, DataGroupItem) "
-                    "VALUES(?, ?, ?, ?)");
-                q.addBindValue(id);
-                q.addBindValue(f.name);
-                q.addBindValue(f.type);
-                q.addBindValue(f.list);
-                ASSERT_TRUE(q.exec());
-            }
-        }
+        WriteTxPages(*db, pages);
     }
     void Build(CanSender& sender) {
         if (!db) Open();
@@ -107,9 +82,9 @@ protected:
         ASSERT_FALSE(Form()->AddMode());
     }
     // Fields typed into the editor's grid: a row appended with the navigator for each.
-    void TypeFields(const std::vector<Field>& fields) {
+    void TypeFields(const std::vector<TxFieldDef>& fields) {
         TxGridModel* grid = Form()->FieldGrid();
-        for (const Field& f : fields) {
+        for (const TxFieldDef& f : fields) {
             QTest::mouseClick(Form()->findChild<QWidget*>("cxGridTxConfig1NavigatorAppend"), Qt::LeftButton);
             const int r = grid->RowCount() - 1;
             grid->setData(grid->index(r, 0), f.name);
@@ -121,7 +96,7 @@ protected:
         Press("cxButtonSave");
         QCoreApplication::processEvents();
     }
-    void AddPage(const QString& name, const QString& msgId, const std::vector<Field>& fields) {
+    void AddPage(const QString& name, const QString& msgId, const std::vector<TxFieldDef>& fields) {
         OpenAdd();
         Edit("cxTextEditName")->setText(name);
         Edit("cxTextEditID")->setText(msgId);
@@ -189,9 +164,9 @@ protected:
     TxPageOpeners* openers = nullptr;
 };
 
-const StoredPage kEngine = {"Engine", "123", {{"speed", "u16", "0,1"}, {"mode", "u8", "2"}}};
-const StoredPage kGear = {"Gear", "18FF50E5", {{"g", "u8", "0"}}};
-const StoredPage kBrake = {"Brake", "7", {{"b", "s8", "1"}}};
+const TxPageDef kEngine = {"Engine", "123", {{"speed", "u16", "0,1"}, {"mode", "u8", "2"}}};
+const TxPageDef kGear = {"Gear", "18FF50E5", {{"g", "u8", "0"}}};
+const TxPageDef kBrake = {"Brake", "7", {{"b", "s8", "1"}}};
 
 TEST_F(TxEditorTest, TheDialogAsDesigned) {
     WritePages({kEngine});
@@ -296,10 +271,10 @@ TEST_F(TxEditorTest, EveryValidationMessageStoresNothing) {
         const char* what;
         bool edit;
         QString name;
-        std::vector<Field> fields;
+        std::vector<TxFieldDef> fields;
         QString message;
     };
-    std::vector<Field> nine;
+    std::vector<TxFieldDef> nine;
     for (int i = 0; i < 9; ++i)
         nine.push_back({QString("f%1").arg(i), "u8", QString::number(i % 8)});
     const Case cases[] = {

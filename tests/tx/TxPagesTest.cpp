@@ -23,17 +23,6 @@
 #include "TxUiSupport.h"
 
 namespace {
-struct FieldDef {
-    const char* name;
-    const char* type;
-    const char* list;
-};
-struct PageDef {
-    const char* name;
-    const char* msgId;
-    std::vector<FieldDef> fields;
-};
-
 // Pages written into data.mdb with plain SQL, then the transmit area built from it.
 class TxPagesTest : public ::testing::Test {
 protected:
@@ -47,28 +36,9 @@ protected:
         db = ConfigDatabase::OpenConfigDatabase(dir.filePath("data.mdb"), &error);
         ASSERT_TRUE(db) << error.toStdString();
     }
-    std::vector<int64_t> WritePages(const std::vector<PageDef>& pages) {
+    std::vector<int64_t> WritePages(const std::vector<TxPageDef>& pages) {
         Open();
-        std::vector<int64_t> ids;
-        QSqlQuery q(db->Connection());
-        for (const PageDef& p : pages) {
-            q.prepare("INSERT INTO VLTxPage(PageName, MsgID) VALUES(?, ?)");
-            q.addBindValue(QString::fromUtf8(p.name));
-            q.addBindValue(QString::fromUtf8(p.msgId));
-            EXPECT_TRUE(q.exec());
-            ids.push_back(q.lastInsertId().toLongLong());
-            for (const FieldDef& f : p.fields) {
-                q.prepare(
-                    "INSERT INTO VLTxDataGroup(PageID, DataGroupName, DataGroupType, DataGroupItem) "
-                    "VALUES(?, ?, ?, ?)");
-                q.addBindValue(qint64(ids.back()));
-                q.addBindValue(QString::fromUtf8(f.name));
-                q.addBindValue(QString::fromUtf8(f.type));
-                q.addBindValue(QString::fromUtf8(f.list));
-                EXPECT_TRUE(q.exec());
-            }
-        }
-        return ids;
+        return WriteTxPages(*db, pages);
     }
     void Build(CanSender& sender) {
         if (!db) Open();
@@ -114,8 +84,8 @@ protected:
     std::unique_ptr<TxArea> area;
 };
 
-const PageDef kEngine = {"Engine", "123", {{"speed", "u16", "0,1"}, {"mode", "u8", "2"}}};
-const PageDef kGear = {"Gear", "18FF50E5", {{"g", "u8", "0"}}};
+const TxPageDef kEngine = {"Engine", "123", {{"speed", "u16", "0,1"}, {"mode", "u8", "2"}}};
+const TxPageDef kGear = {"Gear", "18FF50E5", {{"g", "u8", "0"}}};
 
 TEST_F(TxPagesTest, WithoutPagesTheAreaHasTheBasicPageAndTheNewPageTab) {
     Build(recorder);
@@ -244,7 +214,7 @@ TEST_F(TxPagesTest, APageWithoutFieldsStoresItsRowsWithoutDataColumnsAndSendsNoD
 TEST_F(TxPagesTest, RowsAreSentWithTheirFieldsPackedOnTheWire) {
     struct Case {
         const char* name;
-        PageDef page;
+        TxPageDef page;
         std::vector<QString> values;
         CanMessage expected;
     };

@@ -1,16 +1,20 @@
 #pragma once
 // Shared pieces of the transmit tests: a sender that records each frame, a send box over plain
-// fields, rows built from short descriptions, and a controllable steady clock.
+// fields, rows built from short descriptions, data-group pages written straight into data.mdb,
+// and a controllable steady clock.
 
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "CanSender.h"
 #include "ConfigStore.h"
-#include "SendControl.h"
+#include "RowFrame.h"
 #include "TxGridModel.h"
+
+class ConfigDatabase;
 
 class RecordingSender : public CanSender {
 public:
@@ -47,6 +51,19 @@ struct RowSpec {
 };
 StoredTxRecord StoredRow(const RowSpec& r);
 void LoadRows(TxGridModel& grid, const std::vector<RowSpec>& rows);
+
+// A data-group page as the transmit page editor would have stored it: its name, its message
+// identifier and its fields (name, type, byte list) in order.
+struct TxFieldDef {
+    QString name, type, list;
+};
+struct TxPageDef {
+    QString name, msgId;
+    std::vector<TxFieldDef> fields;
+};
+// Writes the pages into VLTxPage and VLTxDataGroup with plain SQL, in order, and gives their new
+// IDs. A statement that fails throws std::runtime_error with the driver's words.
+std::vector<int64_t> WriteTxPages(ConfigDatabase& db, const std::vector<TxPageDef>& pages);
 
 struct FakeClock {
     std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};

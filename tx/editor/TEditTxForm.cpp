@@ -175,9 +175,9 @@ void TEditTxForm::NextCell() {
     view->setCurrentIndex(fields_->index(row, column));
 }
 
-void TEditTxForm::SetTable(TxGridView* view) {
-    auto* model = view ? qobject_cast<TxGridModel*>(view->model()) : nullptr;
-    page_ = model ? area_.PageOfGrid(model) : nullptr;
+void TEditTxForm::SetTable(TxPage* page) {
+    TxGridModel* model = page ? page->Model() : nullptr;
+    page_ = model ? page : nullptr;
     fields_->LoadRows({});
     cxTextEditName_->clear();
     cxTextEditID_->clear();

@@ -32,9 +32,9 @@ public:
     TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, QWidget* parent = nullptr);
     ~TEditTxForm() override;
 
-    // Loads the dialog from the page whose grid view this is: add mode on the new-page tab (no
-    // field columns and a blank caption), edit mode on a data-group page.
-    void SetTable(TxGridView* view);
+    // Loads the dialog from a page of the transmit area: add mode on the new-page tab (no field
+    // columns and a blank caption), edit mode on a data-group page.
+    void SetTable(TxPage* page);
     bool AddMode() const { return addMode_; }
     TxPage* Page() const { return page_; }
 

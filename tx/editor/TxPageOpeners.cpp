@@ -76,7 +76,7 @@ void TxPageOpeners::Open(int tab, bool addMode) {
     TxPage* page = area_.Page(tab);
     if (!page) return;
     TEditTxForm& form = Form();
-    form.SetTable(page->View());
+    form.SetTable(page);
     if (form.AddMode() != addMode) return;
     form.setWindowTitle(addMode ? QStringLiteral("添加新页面")
                                 : QStringLiteral("修改 [") + pages->tabText(tab) + QStringLiteral("] 页面"));

@@ -1,54 +1,19 @@
 #pragma once
 // One transmit page's send state: its box of controls, its timer, its grid, the way its rows
-// become frames, and the pass counters. The engine reads the box through SendBox so that it runs
-// without widgets.
+// become frames, and the pass counters. The page builds it (with its own RowEncoder) and hands it
+// to the engine, which reads the box through SendBox so that it runs without widgets.
 //
 // Threads: user-interface thread only.
 
-#include <QString>
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <utility>
 
-#include "CanMessage.h"
+#include "RowFrame.h"
 
 class QObject;
 class QTimer;
 class TxGridModel;
-
-// What the engine needs of a page's send box (the group box with "发送", "定时发送" and the
-// interval edit). The window implements it over its widgets; tests over plain fields.
-class SendBox {
-public:
-    virtual ~SendBox() = default;
-    virtual bool AutoSendChecked() const = 0;
-    virtual QString IntervalText() const = 0;
-    virtual bool SendButtonEnabled() const = 0;
-    // The port opened or closed: the send button and the timed-send check box follow it.
-    virtual void SetSendEnabled(bool enabled) = 0;
-    // Data-group pages: the frame format and frame type boxes ("扩展帧", "数据帧" at start).
-    virtual QString FormatText() const { return {}; }
-    virtual QString TypeText() const { return {}; }
-    // After "ID不能为空": put the keyboard focus on that cell of the page's grid.
-    virtual void FocusCell(int /*row*/, int /*column*/) {}
-};
-
-// One row turned into a frame, or why it cannot be sent.
-struct RowFrame {
-    enum class Kind {
-        Frame,          // message holds the frame to send
-        EmptyId,        // the identifier cell is empty: "ID不能为空"
-        EncodingFailed  // a field's text could not be packed; failure says which and why
-    };
-    Kind kind = Kind::Frame;
-    CanMessage message{};
-    QString failure;
-    int column = 0;  // the cell to focus after the message
-};
-
-// A page's row -> frame conversion: the hexadecimal cells of the basic page, the typed fields of
-// a data-group page (with the frame format and type its box shows).
-using RowEncoder = std::function<RowFrame(const TxGridModel& grid, int row, const SendBox* box)>;
 
 // What building one row's frame came to.
 enum class RowSendOutcome {
@@ -58,6 +23,9 @@ enum class RowSendOutcome {
 };
 
 struct SendControl {
+    SendControl(QObject* page, SendBox* box, QTimer* timer, TxGridModel* grid, RowEncoder encode)
+        : Page(page), Box(box), Timer(timer), Grid(grid), Encode(std::move(encode)) {}
+
     QObject* Page = nullptr;  // the transmit tab the box sits on
     SendBox* Box = nullptr;
     QTimer* Timer = nullptr;

@@ -6,37 +6,7 @@
 #include "CanSender.h"
 #include "CellToInt.h"
 #include "Prompter.h"
-#include "TxColumns.h"
 #include "TxGridModel.h"
-
-std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row) {
-    const QString id = grid.CellText(row, BasicColumn::kId);
-    if (id.isEmpty()) return std::nullopt;
-    CanMessage m{};
-    m.MsgID = static_cast<uint32_t>(CellToInt(id, true));
-    for (int i = 0; i < 8; ++i) {
-        m.Data[i] = static_cast<uint8_t>(CellToInt(grid.CellText(row, BasicColumn::kData0 + i), true) & 0xFF);
-    }
-    m.DataLen = static_cast<uint8_t>(CellToInt(grid.CellText(row, BasicColumn::kLen), true) & 0xFF);
-    m.ReplyFlag = 0;
-    const QString format = grid.CellText(row, BasicColumn::kFormat);
-    m.Format = (format.isEmpty() || format == TxTexts::kStandardFrame) ? 0 : 1;
-    const QString type = grid.CellText(row, BasicColumn::kType);
-    m.Type = (type.isEmpty() || type == TxTexts::kDataFrame) ? 0 : 1;
-    return m;
-}
-
-RowFrame BasicRowFrame(const TxGridModel& grid, int row, const SendBox*) {
-    RowFrame frame;
-    const std::optional<CanMessage> message = MakeBasicMessage(grid, row);
-    if (!message) {
-        frame.kind = RowFrame::Kind::EmptyId;
-        frame.column = BasicColumn::kId;
-        return frame;
-    }
-    frame.message = *message;
-    return frame;
-}
 
 SendEngine::SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter, QObject* parent)
     : QObject(parent),
@@ -47,19 +17,12 @@ SendEngine::SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter&
 
 SendEngine::~SendEngine() = default;
 
-SendControl& SendEngine::RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer,
-                                                  TxGridModel* grid) {
+SendControl& SendEngine::RegisterBasicSendControl(std::unique_ptr<SendControl> basic) {
     for (const auto& old : SendControls) {
         if (old) Unwatch(*old);
     }
     SendControls.clear();
-    auto sc = std::make_unique<SendControl>();
-    sc->Page = page;
-    sc->Box = box;
-    sc->Timer = timer;
-    sc->Grid = grid;
-    sc->Encode = BasicRowFrame;
-    return AddSendControl(std::move(sc));
+    return AddSendControl(std::move(basic));
 }
 
 SendControl& SendEngine::AddSendControl(std::unique_ptr<SendControl> control) {

@@ -1,8 +1,8 @@
 #pragma once
 // The send engine shared by every transmit page: the "发送" and "定时发送" handlers, the 1 ms
 // tick that walks a page's ticked rows honouring each row's delay, and the pause between timed
-// passes. Each page's SendControl says how its rows become frames. It owns SendControls; entry 0
-// is the basic page, a removed page leaves an empty entry.
+// passes. Each page's SendControl says how its rows become frames (its RowEncoder). It owns
+// SendControls; entry 0 is the basic page, a removed page leaves an empty entry.
 //
 // A page's timer only calls AutoSendTimerDefaultTimer, which runs the ticks that fell due on the
 // (injectable) steady clock; the owner of the timer connects its timeout to that handler. Tests
@@ -15,10 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "CanMessage.h"
 #include "SendControl.h"
 
 class CanSender;
@@ -31,11 +29,6 @@ struct TickResult {
     bool passEnded = false;
     bool messageShown = false;
 };
-
-// The CanMessage of a basic-page row; nullopt when its identifier cell is empty.
-std::optional<CanMessage> MakeBasicMessage(const TxGridModel& grid, int row);
-// The basic page's RowEncoder: the hexadecimal cells of the row.
-RowFrame BasicRowFrame(const TxGridModel& grid, int row, const SendBox* box);
 
 class SendEngine : public QObject {
     Q_OBJECT
@@ -50,11 +43,11 @@ public:
 
     std::vector<std::unique_ptr<SendControl>> SendControls;
 
-    // Clears SendControls and makes the basic page's SendControl entry 0 (its rows become frames
-    // through BasicRowFrame). The engine follows the grid's inserted, removed and reloaded rows so
-    // that a pass keeps its place, and the timer runs as a precise timer.
-    SendControl& RegisterBasicSendControl(QObject* page, SendBox* box, QTimer* timer, TxGridModel* grid);
-    // A data-group page's SendControl, appended at the page's position.
+    // Clears SendControls and makes the basic page's SendControl (built by the page) entry 0.
+    SendControl& RegisterBasicSendControl(std::unique_ptr<SendControl> basic);
+    // A data-group page's SendControl (built by the page), appended at the page's position. The
+    // engine follows a SendControl's grid's inserted, removed and reloaded rows so that a pass
+    // keeps its place, and its timer runs as a precise timer.
     SendControl& AddSendControl(std::unique_ptr<SendControl> control);
     // Takes a page out of the engine: its timer stops, the engine's connections to its grid and
     // timer go, and its slot stays empty so that no later page changes position. The page's

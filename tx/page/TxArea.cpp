@@ -12,7 +12,6 @@
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "SendEngine.h"
-#include "TxGridModel.h"
 #include "TxPage.h"
 #include "TxPageMenu.h"
 
@@ -47,8 +46,8 @@ TxArea::TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCoun
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(d.cxPageControl1);
 
-    d.basic = TxPage::CreateBasic(*this, db, prompter);
-    d.cxPageControl1->addTab(d.basic, QStringLiteral("基本数据发送"));
+    d.basic = TxPage::CreateBasic(db, prompter);
+    AddPageTab(d.basic, QStringLiteral("基本数据发送"));
     connect(d.cxPageControl1, &QTabWidget::currentChanged, this, &TxArea::cxPageControl1Change);
 }
 
@@ -138,15 +137,23 @@ TxPage* TxArea::AddTxPageTab(const QString& name, int index) {
 
 TxPage* TxArea::AddTab(const QString& name, int index, bool newPageTab) {
     Impl& d = *impl_;
-    auto* tab = new TxPage(*this, newPageTab ? TxPage::Kind::NewPage : TxPage::Kind::DataGroup,
+    auto* tab = new TxPage(newPageTab ? TxPage::Kind::NewPage : TxPage::Kind::DataGroup,
                            newPageTab ? kNewPageTabName : QStringLiteral("Tx") + name, d.db, d.prompter);
-    d.cxPageControl1->addTab(tab, newPageTab ? kFiveBlanks : name);
+    AddPageTab(tab, newPageTab ? kFiveBlanks : name);
     if (newPageTab) {
         PageMenu().AddNewEntry(index);
     } else {
         PageMenu().AddPageEntry(name, index);
     }
     return tab;
+}
+
+void TxArea::AddPageTab(TxPage* page, const QString& caption) {
+    impl_->cxPageControl1->addTab(page, caption);
+    connect(page, &TxPage::SendClicked, this, &TxArea::cxButtonSendDefaultClick);
+    connect(page, &TxPage::AutoSendClicked, this, &TxArea::cxCheckBoxAutoSendDefaultClick);
+    connect(page, &TxPage::TimerFired, this, &TxArea::AutoSendTimerDefaultTimer);
+    connect(page, &TxPage::EnterPressed, this, [this] { cxGrid1TableView1KeyPress(QChar(13)); });
 }
 
 TxGridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab) {
@@ -178,8 +185,8 @@ TxPage& TxArea::AddTxPage(int32_t pageId, const QString& name, const QString& ms
     TxPageMenu& menu = PageMenu();
     if (QAction* entry = menu.NewEntry()) menu.SetNumber(entry, TxPageMenu::Number(entry) + 1);
     menu.AddPageEntry(name, number);
-    TxPage* next = new TxPage(*this, TxPage::Kind::NewPage, kNewPageTabName, d.db, d.prompter);
-    d.cxPageControl1->addTab(next, kSixBlanks);
+    TxPage* next = new TxPage(TxPage::Kind::NewPage, kNewPageTabName, d.db, d.prompter);
+    AddPageTab(next, kSixBlanks);
     CreateTxGrid(*next, d.cxPageControl1->count() - 1, -1, true);
     CreateSendControl(page);
     return page;
@@ -199,6 +206,7 @@ void TxArea::RemoveTxPage(TxPage& page) {
         hidden += d.cxPageControl1->isTabVisible(i) ? 0 : 1;
     const QString name = kDeletedPrefix + QString::number(hidden);
     page.RemoveFromEngine(d.engine);
+    disconnect(&page, nullptr, this, nullptr);
     RenameSendControl(page, name);
     PageMenu().HidePageEntry(tab - 1);
     d.cxPageControl1->setTabText(tab, name);
@@ -268,29 +276,20 @@ TxPage* TxArea::NewPageTab() const {
     return last && last->IsNewPageTab() ? last : nullptr;
 }
 
-TxPage* TxArea::PageOfGrid(const TxGridModel* grid) const {
-    for (int i = 0; i < TabCount(); ++i) {
-        TxPage* page = Page(i);
-        if (page && page->Model() == grid) return page;
-    }
-    return nullptr;
-}
-
 bool TxArea::LoadBasicTxRecords() {
     return impl_->basic->Load();
 }
 
-void TxArea::cxGrid1TableView1DataControllerNewRecord(TxGridModel* grid, int row) {
-    if (TxPage* page = PageOfGrid(grid)) page->FillNewRecord(row);
+void TxArea::cxGrid1TableView1DataControllerNewRecord(TxPage& page, int row) {
+    page.FillNewRecord(row);
 }
 
-void TxArea::cxGrid1TableViewDataControllerAfterPost(TxGridModel* grid) {
-    if (TxPage* page = PageOfGrid(grid)) page->RewriteTxPage();
+void TxArea::cxGrid1TableViewDataControllerAfterPost(TxPage& page) {
+    page.RewriteTxPage();
 }
 
-bool TxArea::cxGrid1TableView1DataControllerBeforeDelete(TxGridModel* grid, int row) {
-    TxPage* page = PageOfGrid(grid);
-    return page && page->BeforeDelete(row);
+bool TxArea::cxGrid1TableView1DataControllerBeforeDelete(TxPage& page, int row) {
+    return page.BeforeDelete(row);
 }
 
 void TxArea::cxGrid1TableView1KeyPress(QChar key) {

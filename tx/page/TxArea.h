@@ -2,7 +2,9 @@
 // The transmit area inside the main window's "发送区域" box: the page control cxPageControl1 with
 // the basic page (tab cxTabSheet1 "基本数据发送"), one tab per data-group page and the new-page
 // tab after them, and the "发送设置" menu (N21) listing the pages. It owns the send engine and its
-// SendControls; every page is a TxPage, and each handler below is told which page raised it.
+// SendControls; every page is a TxPage. A page does its own storing; what it raises for the
+// engine (its send box, its timer, Enter in its grid) comes here as a signal, connected when the
+// tab is added, and each handler below is told which page raised it.
 //
 // Threads: user-interface thread only.
 
@@ -20,7 +22,6 @@ class Prompter;
 class QMenu;
 class QTabWidget;
 class SendEngine;
-class TxGridModel;
 class TxGridView;
 class TxPage;
 class TxPageMenu;
@@ -61,8 +62,6 @@ public:
     TxPage* Page(int tab) const;
     int TabCount() const;
     TxPage* NewPageTab() const;
-    // The page that owns a grid.
-    TxPage* PageOfGrid(const TxGridModel* grid) const;
 
     // ---- Building the pages ----
     // A tab at the end of the page control with its menu entry: "新建" makes the new-page tab
@@ -96,14 +95,13 @@ public:
     // ---- The handlers of every transmit page ----
     // Fills the basic grid from the database; called once at start-up by BuildTxPages.
     bool LoadBasicTxRecords();
-    // New-row handler of every transmit grid: the defaults of the new row of that grid's page.
-    void cxGrid1TableView1DataControllerNewRecord(TxGridModel* grid, int row);
-    // After-post handler of every transmit grid: stores the page that owns the grid that posted,
-    // whichever tab is active.
-    void cxGrid1TableViewDataControllerAfterPost(TxGridModel* grid);
-    // Before-delete handler: removes the row from the database; false when that failed (reported)
-    // and the row stays in the grid.
-    bool cxGrid1TableView1DataControllerBeforeDelete(TxGridModel* grid, int row);
+    // The handlers of a page's grid, for a caller that holds the page (the grid itself reaches its
+    // page directly): the defaults of a new row; storing the page after a post, whichever tab is
+    // active; removing a row from the database before it leaves the grid, false when that failed
+    // (reported) and the row stays.
+    void cxGrid1TableView1DataControllerNewRecord(TxPage& page, int row);
+    void cxGrid1TableViewDataControllerAfterPost(TxPage& page);
+    bool cxGrid1TableView1DataControllerBeforeDelete(TxPage& page, int row);
     // Key handler of every transmit grid: Enter (code 13) commits the open cell editor and sends
     // the active page as its "发送" button would, when that button is enabled.
     void cxGrid1TableView1KeyPress(QChar key);
@@ -119,6 +117,8 @@ protected:
 
 private:
     TxPage* AddTab(const QString& name, int index, bool newPageTab);
+    // Puts a page on the page control and connects what it raises to the handlers below.
+    void AddPageTab(TxPage* page, const QString& caption);
     void BuildDataGroupPage(const StoredTxPage& stored, int index, QStringList& findings);
 
     struct Impl;

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "GroupColumns.h"
+#include "RowFrame.h"
 #include "SendEngine.h"
-#include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
 #include "TxGridView.h"
@@ -25,19 +25,15 @@ QHBoxLayout* PageLayout(QWidget* page) {
 }
 }  // namespace
 
-TxPage* TxPage::CreateBasic(TxArea& area, ConfigDatabase* db, Prompter& prompter) {
-    auto* page = new TxPage(area, Kind::Basic, QStringLiteral("cxTabSheet1"), db, prompter);
+TxPage* TxPage::CreateBasic(ConfigDatabase* db, Prompter& prompter) {
+    auto* page = new TxPage(Kind::Basic, QStringLiteral("cxTabSheet1"), db, prompter);
     page->pageId_ = kBasicTxPageId;
     page->model_ = new TxGridModel(BasicTxColumns(), page);
     page->model_->setObjectName(QStringLiteral("cxGrid1TableView1"));
     page->store_ = std::make_unique<TxPageStore>(db, prompter, *page->model_, kBasicTxPageId);
     TxGridPanel::Options options{QStringLiteral("cxGrid1"), TxTexts::kEmptyGrid, true};
     page->panel_ = new TxGridPanel(
-        options, *page->model_,
-        [page](int row) {
-            return page->area_.cxGrid1TableView1DataControllerBeforeDelete(page->model_, row);
-        },
-        page);
+        options, *page->model_, [page](int row) { return page->BeforeDelete(row); }, page);
     auto* layout = static_cast<QHBoxLayout*>(page->layout());
     layout->insertWidget(0, page->panel_, 1);
     page->WireGrid();
@@ -52,8 +48,8 @@ TxPage* TxPage::CreateBasic(TxArea& area, ConfigDatabase* db, Prompter& prompter
     return page;
 }
 
-TxPage::TxPage(TxArea& area, Kind kind, const QString& tabName, ConfigDatabase* db, Prompter& prompter)
-    : area_(area), kind_(kind), db_(db), prompter_(prompter) {
+TxPage::TxPage(Kind kind, const QString& tabName, ConfigDatabase* db, Prompter& prompter)
+    : kind_(kind), db_(db), prompter_(prompter) {
     setObjectName(tabName);
     PageLayout(this);
 }
@@ -66,7 +62,6 @@ TxGridView* TxPage::View() const {
 
 TxGridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
     if (panel_) return panel_->View();
-    gridIndex_ = index;
     pageId_ = pageId;
     const QString prefix = QStringLiteral("TxPage") + QString::number(index);
     model_ = new TxGridModel({}, this);
@@ -74,8 +69,7 @@ TxGridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
     TxGridPanel::Options options{prefix + QStringLiteral("Level1"),
                                  newPageTab ? kNewPageEmptyText : TxTexts::kEmptyGrid, !newPageTab};
     panel_ = new TxGridPanel(
-        options, *model_,
-        [this](int row) { return area_.cxGrid1TableView1DataControllerBeforeDelete(model_, row); }, this);
+        options, *model_, [this](int row) { return BeforeDelete(row); }, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, panel_, 1);
     if (!newPageTab) store_ = std::make_unique<TxPageStore>(db_, prompter_, *model_, pageId, 0);
     WireGrid();
@@ -99,15 +93,11 @@ void TxPage::SetDataGroupColumns(int32_t pageId, const QString& msgId,
 }
 
 void TxPage::WireGrid() {
-    // The one place where a grid reaches the area's handlers; the handlers find this page by
-    // its grid.
+    // The grid's own handlers: new rows get this page's defaults, a posted row stores this page.
     wired_ = true;
-    model_->SetNewRecordHandler(
-        [this](int row) { area_.cxGrid1TableView1DataControllerNewRecord(model_, row); });
-    connect(model_, &TxGridModel::RowPosted, this,
-            [this] { area_.cxGrid1TableViewDataControllerAfterPost(model_); });
-    connect(panel_->View(), &TxGridView::EnterPressed, this,
-            [this] { area_.cxGrid1TableView1KeyPress(QChar(13)); });
+    model_->SetNewRecordHandler([this](int row) { FillNewRecord(row); });
+    connect(model_, &TxGridModel::RowPosted, this, &TxPage::RewriteTxPage);
+    connect(panel_->View(), &TxGridView::EnterPressed, this, &TxPage::EnterPressed);
 }
 
 void TxPage::WireSendBox() {
@@ -115,18 +105,23 @@ void TxPage::WireSendBox() {
         if (TxGridView* view = View()) view->FocusCell(row, column);
     });
     connect(box_->SendButton(), &QPushButton::clicked, this, [this] {
-        if (control_) area_.cxButtonSendDefaultClick(*control_);
+        if (control_) emit SendClicked(*control_);
     });
     connect(box_->AutoSendCheck(), &QCheckBox::clicked, this, [this] {
-        if (control_) area_.cxCheckBoxAutoSendDefaultClick(*control_);
+        if (control_) emit AutoSendClicked(*control_);
     });
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (control_) area_.AutoSendTimerDefaultTimer(*control_);
+        if (control_) emit TimerFired(*control_);
     });
 }
 
+std::unique_ptr<SendControl> TxPage::BuildSendControl() {
+    RowEncoder encode = kind_ == Kind::Basic ? RowEncoder(BasicRowFrame) : RowEncoder(GroupRowFrame);
+    return std::make_unique<SendControl>(this, box_, timer_, model_, std::move(encode));
+}
+
 SendControl& TxPage::RegisterBasicSendControl(SendEngine& engine) {
-    control_ = &engine.RegisterBasicSendControl(this, box_, timer_, model_);
+    control_ = &engine.RegisterBasicSendControl(BuildSendControl());
     return *control_;
 }
 
@@ -141,13 +136,7 @@ SendControl& TxPage::CreateSendControl(SendEngine& engine, bool portOpen) {
         WireSendBox();
     }
     box_->SetSendEnabled(portOpen);
-    auto sc = std::make_unique<SendControl>();
-    sc->Page = this;
-    sc->Box = box_;
-    sc->Timer = timer_;
-    sc->Grid = model_;
-    sc->Encode = GroupRowFrame;
-    control_ = &engine.AddSendControl(std::move(sc));
+    control_ = &engine.AddSendControl(BuildSendControl());
     return *control_;
 }
 

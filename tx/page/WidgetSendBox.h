@@ -6,7 +6,7 @@
 #include <QGroupBox>
 #include <functional>
 
-#include "SendControl.h"
+#include "RowFrame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,9 +34,6 @@ public:
 
     QPushButton* SendButton() const { return sendButton_; }
     QCheckBox* AutoSendCheck() const { return autoSendCheck_; }
-    QLineEdit* IntervalEdit() const { return intervalEdit_; }
-    QComboBox* FormatBox() const { return formatBox_; }
-    QComboBox* TypeBox() const { return typeBox_; }
     void SetFocusCell(std::function<void(int, int)> focus) { focusCell_ = std::move(focus); }
 
     bool AutoSendChecked() const override;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "CellToInt.h"
 #include "TxGridModel.h"
 #include "TxMasks.h"
 
@@ -64,47 +63,4 @@ int FieldCount(const TxGridModel& grid) {
     for (const TxColumnSpec& c : grid.Columns())
         n += c.dataGroup ? 1 : 0;
     return n;
-}
-
-RowFrame GroupRowFrame(const TxGridModel& grid, int row, const SendBox* box) {
-    RowFrame frame;
-    const QString id = grid.CellText(row, GroupColumn::kId);
-    if (id.isEmpty()) {
-        frame.kind = RowFrame::Kind::EmptyId;
-        frame.column = GroupColumn::kId;
-        return frame;
-    }
-    CanMessage& m = frame.message;
-    m.MsgID = static_cast<uint32_t>(CellToInt(id, true));
-    uint8_t data[8] = {};
-    unsigned length = 0;
-    const auto& columns = grid.Columns();
-    for (int k = 0; k < int(columns.size()); ++k) {
-        const TxColumnSpec& col = columns[size_t(k)];
-        if (!col.dataGroup) continue;
-        const QString text = grid.CellText(row, k);
-        const std::string value = text.toStdString();
-        const std::string type = col.dataGroup->DataType.toStdString();
-        try {
-            // An empty cell is no value: its positions get zero bytes.
-            length +=
-                unsigned(EncodeField(text.isEmpty() ? std::nullopt : std::optional<std::string_view>(value),
-                                     type, col.dataGroup->Positions, data));
-        } catch (const FieldConversionError& e) {
-            frame.kind = RowFrame::Kind::EncodingFailed;
-            frame.column = k;
-            frame.failure = QStringLiteral("字段 \"") + col.caption + QStringLiteral("\" (") +
-                            col.dataGroup->DataType + QStringLiteral(") 的值 \"") + text +
-                            QStringLiteral("\": ") + QString::fromStdString(e.what());
-            return frame;
-        }
-    }
-    std::copy(std::begin(data), std::end(data), m.Data);
-    m.DataLen = static_cast<uint8_t>(length & 0xFF);
-    m.ReplyFlag = 0;
-    const QString format = box ? box->FormatText() : TxTexts::kExtendedFrame;
-    const QString type = box ? box->TypeText() : TxTexts::kDataFrame;
-    m.Format = format == TxTexts::kStandardFrame ? 0 : 1;
-    m.Type = type == TxTexts::kDataFrame ? 0 : 1;
-    return frame;
 }

@@ -1,14 +1,12 @@
 #pragma once
-// The columns of a data-group transmit page and the conversion of one of its rows into a frame:
-// the typed field texts packed into the data bytes, the frame format and type from the page's
-// send box.
+// The columns of a data-group transmit page (its rows become frames through GroupRowFrame,
+// RowFrame.h).
 //
 // Threads: user-interface thread only.
 
 #include <QString>
 #include <vector>
 
-#include "SendControl.h"
 #include "TxColumns.h"
 #include "TxStore.h"
 
@@ -40,9 +38,3 @@ constexpr int kRowId = 0, kCheck = 1, kId = 2, kFirstField = 3;
 QString PageMsgId(const TxGridModel& grid);
 // How many field columns the grid has.
 int FieldCount(const TxGridModel& grid);
-
-// BuildGroupMessage's frame of one row: MsgID from the identifier cell (hexadecimal), every field
-// packed with EncodeField (an empty cell packs zeros), DataLen the sum of the list lengths modulo
-// 256, Format 0 when the box shows "标准帧" and Type 0 when it shows "数据帧" (1 otherwise).
-// An empty identifier gives EmptyId; a real field whose text is not a number EncodingFailed.
-RowFrame GroupRowFrame(const TxGridModel& grid, int row, const SendBox* box);

@@ -27,7 +27,6 @@ public:
                 int dataColumns = 8, QObject* parent = nullptr);
 
     int32_t PageId() const { return pageId_; }
-    int DataColumns() const { return dataColumns_; }
     // The page was stored under another ID or with other fields (its grid was rebuilt).
     void SetPage(int32_t pageId, int dataColumns);
     // The page's rows in stored order (LoadBasicTxRecords for the basic page).
