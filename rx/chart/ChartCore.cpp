@@ -111,16 +111,25 @@ int64_t ChartCore::UpdateXYSeries(ChartSeries& series, const uint8_t (&data)[8],
 
 void ChartCore::SetBottom(double a, double b) {
     if (a > b) std::swap(a, b);
+    // Every batch applies the scroll display to every chart: only a new range is a change.
+    if (!axes_.bottomAuto && axes_.bottomMin == a && axes_.bottomMax == b) return;
     axes_.bottomAuto = false;
     axes_.bottomMin = a;
     axes_.bottomMax = b;
     changed_ = true;
 }
 
+void ChartCore::ScrollTo(double largestX) {
+    if (displayWidth_ > 0 && largestX <= displayWidth_)
+        SetBottom(0, displayWidth_);
+    else
+        SetBottom(largestX - displayWidth_, largestX);
+}
+
 void ChartCore::ApplyScrollDisplay(int64_t largestX) {
     if (scrollChecked_) {
         const double lx = double(largestX);
-        if (lx > displayWidth_) SetBottom(lx - displayWidth_, lx);
+        if (lx > displayWidth_ || displayWidth_ > 0) ScrollTo(lx);
     } else if (zoomMark_ == 0) {
         if (!axes_.bottomAuto || !axes_.leftAuto) changed_ = true;
         axes_.bottomAuto = true;
@@ -141,6 +150,13 @@ void ChartCore::Clear() {
     changed_ = true;
 }
 
+int64_t ChartCore::LargestX() const {
+    int64_t lx = 0;
+    for (const auto& s : series_)
+        lx = std::max(lx, s->LargestX());
+    return lx;
+}
+
 double ChartCore::LargestXForStrip() const {
     double lx = 2.0;
     for (const auto& s : series_)
@@ -156,7 +172,7 @@ void ChartCore::ScrollCheckClicked(bool checked, bool portOpen) {
         axes_.bottomAuto = true;
         changed_ = true;
     } else {
-        SetBottom(lx - displayWidth_, lx);
+        ScrollTo(lx);
     }
 }
 
@@ -164,11 +180,16 @@ void ChartCore::DisplayWidthChanged(double width, bool portOpen) {
     displayWidth_ = width;
     if (portOpen) return;
     const double lx = LargestXForStrip();
-    if (width > 0) SetBottom(lx - width, lx);
+    if (width <= 0) return;
+    if (scrollChecked_)
+        ScrollTo(lx);
+    else
+        SetBottom(lx - width, lx);
 }
 
 void ChartCore::Zoomed(double xMin, double xMax, double yMin, double yMax) {
     zoomMark_ = 1;
+    changed_ = true;
     SetBottom(xMin, xMax);
     axes_.leftAuto = false;
     axes_.leftMin = std::min(yMin, yMax);

@@ -68,8 +68,12 @@ public:
     int64_t AddYTPoint(ChartSeries& series, const uint8_t (&data)[8]);
     enum class Side { X, Y };
     int64_t UpdateXYSeries(ChartSeries& series, const uint8_t (&data)[8], Side side);
-    // Keeps the last part of the x range in view, or re-arms automatic scaling.
+    // Keeps the last part of the x range in view, or re-arms automatic scaling. A fed frame
+    // applies the largest x of the whole chart (LargestX), so series fed at different rates do
+    // not pull the axis back and forth.
     void ApplyScrollDisplay(int64_t largestX);
+    // The largest x of every series, 0 for a chart without points.
+    int64_t LargestX() const;
     // "清空": every series emptied; the next arrow of an X-Y series starts at (0, 0).
     void Clear();
 
@@ -105,6 +109,9 @@ public:
 
 private:
     void SetBottom(double a, double b);
+    // A checked box: the last width of x up to largestX, or 0 to the width while largestX is at
+    // most a positive width, so the first points are in view.
+    void ScrollTo(double largestX);
     bool isXY_;
     std::vector<std::unique_ptr<ChartSeries>> series_;
     bool scrollChecked_ = false;
