@@ -45,16 +45,14 @@ QStringList ChartCore::Compile(size_t index) {
     if (!k) problems << who + QStringLiteral("的 K 不是数字：“") + s.KText() + QStringLiteral("”");
     if (!b) problems << who + QStringLiteral("的 B 不是数字：“") + s.BText() + QStringLiteral("”");
     auto side = [&](const QString& label, const QString& typeName, const std::optional<ByteList>& items,
-                    const QString& format, FieldType& type) {
+                    const QString& format, std::optional<FieldType>& type) {
         bool ok = true;
         const auto t = FieldTypeForDecode(typeName.toStdString());
-        if (!t) {
+        // Still fed: the codec reads a type it does not know as 0, which K and B then scale.
+        if (!t)
             problems << who + QStringLiteral("的") + label + QStringLiteral("数据类型未知：“") + typeName +
-                            QStringLiteral("”");
-            ok = false;
-        } else {
-            type = *t;
-        }
+                            QStringLiteral("”，数值按 0 读取");
+        type = t;
         if (!items || items->empty()) {
             problems << who + QStringLiteral("没有") + label + QStringLiteral("字节位置");
             ok = false;
@@ -84,7 +82,7 @@ QStringList ChartCore::Compile(size_t index) {
 }
 
 int64_t ChartCore::AddYTPoint(ChartSeries& series, const uint8_t (&data)[8]) {
-    const int64_t v = DecodeField(data, *series.yt->YItems, series.yType);
+    const int64_t v = series.yType ? DecodeField(data, *series.yt->YItems, *series.yType) : 0;
     series.ytPoints.Append(double(ScaleValue(v, series.k, series.b)));
     changed_ = true;
     return series.ytPoints.LargestX();
@@ -93,10 +91,11 @@ int64_t ChartCore::AddYTPoint(ChartSeries& series, const uint8_t (&data)[8]) {
 int64_t ChartCore::UpdateXYSeries(ChartSeries& series, const uint8_t (&data)[8], Side side) {
     TArrowSeriesInfo& r = *series.arrow;
     if (side == Side::X) {
-        r.CurX = DecodeField(data, *r.XItems, series.xType);
+        r.CurX = series.xType ? DecodeField(data, *r.XItems, *series.xType) : 0;
         r.XReady = true;
     } else {
-        r.CurY = ScaleValue(DecodeField(data, *r.YItems, series.yType), series.k, series.b);
+        r.CurY =
+            ScaleValue(series.yType ? DecodeField(data, *r.YItems, *series.yType) : 0, series.k, series.b);
         r.YReady = true;
     }
     if (r.XReady && r.YReady) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FieldCodec.h"
@@ -27,11 +28,12 @@ struct ChartSeries {
     std::unique_ptr<TArrowSeriesInfo> arrow;  // X-Y chart
     bool visible = true;                      // the legend's check box
     uint32_t color = 0;                       // r | g << 8 | b << 16; kNoColor for the default
-    // Filled by Compile; a series that cannot be fed (a K or B that is not a number, an unknown
-    // type, no byte list) is skipped by the feeding until it is compiled again.
+    // Filled by Compile; a series that cannot be fed (a K or B that is not a number, no byte
+    // list) is skipped by the feeding until it is compiled again.
     bool usable = false;
     long double k = 1, b = 0;
-    FieldType yType = FieldType::U8, xType = FieldType::U8;
+    // None for a type name that is none of the ten: the codec reads such a side as 0.
+    std::optional<FieldType> yType = FieldType::U8, xType = FieldType::U8;
     YtStore ytPoints;
     XyStore xyPoints;
 

@@ -236,6 +236,37 @@ TEST(ChartFeed, HiddenSeriesStillReceivesAndEveryMatchingSeriesOfEveryChartDoes)
     EXPECT_EQ(Points(b.Series(0)), std::vector<double>{2});
 }
 
+TEST(ChartFeed, ASeriesOfUnknownTypeIsReportedAndPlotsB) {
+    // The codec reads a type it does not know as 0; K and B then scale it.
+    ChartCore yt(false);
+    yt.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("int"), QStringLiteral("0"),
+                          QStringLiteral("3"), QStringLiteral("7")));
+    const QStringList problems = yt.Compile(0);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("“int”"))) << problems[0].toStdString();
+    ChartFeeder feeder;
+    feeder.Rebuild({&yt});
+    feeder.FeedChartPages(Frame(1, 0, {5}));
+    feeder.FeedChartPages(Frame(1, 0, {200}));
+    EXPECT_EQ(Points(yt.Series(0)), (std::vector<double>{7, 7}));
+
+    // An X-Y series: an unknown X type gives x 0 (unscaled), an unknown Y type gives B.
+    ChartCore xy(true);
+    auto unknownX = XyRecord(QStringLiteral("00000001"), QStringLiteral("00000001"));
+    unknownX->XDataType = QStringLiteral("U9");
+    xy.AddSeries(std::move(unknownX));
+    auto unknownY = XyRecord(QStringLiteral("00000001"), QStringLiteral("00000001"));
+    unknownY->YDataType = QString();
+    unknownY->B = QStringLiteral("-4");
+    xy.AddSeries(std::move(unknownY));
+    EXPECT_EQ(xy.Compile(0).size(), 1);
+    EXPECT_EQ(xy.Compile(1).size(), 1);
+    feeder.Rebuild({&xy});
+    feeder.FeedChartPages(Frame(1, 0, {5, 6}));
+    EXPECT_EQ(Arrows(xy.Series(0)), (std::vector<std::pair<float, float>>{{0, 6}}));
+    EXPECT_EQ(Arrows(xy.Series(1)), (std::vector<std::pair<float, float>>{{5, -4}}));
+}
+
 TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
     ChartCore chart(false);
     chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
@@ -244,8 +275,9 @@ TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
                            QStringLiteral("1"), QStringLiteral("0"));
     noList->YItems.reset();
     chart.AddSeries(std::move(noList));
+    // A type that is none of the ten is fed (the codec reads 0, so it plots B) but still reported.
     chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("int"), QStringLiteral("0"),
-                             QStringLiteral("1"), QStringLiteral("0")));
+                             QStringLiteral("1"), QStringLiteral("2")));
     // An odd list is fed (the codec reads 0 where the list does not reach) but still reported.
     chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u16"), QStringLiteral("0,9"),
                              QStringLiteral("1"), QStringLiteral("0")));
@@ -259,7 +291,7 @@ TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
         feeder.FeedChartPages(Frame(1, 0, {5, 1}));
     EXPECT_TRUE(Points(chart.Series(0)).empty());
     EXPECT_TRUE(Points(chart.Series(1)).empty());
-    EXPECT_TRUE(Points(chart.Series(2)).empty());
+    EXPECT_EQ(Points(chart.Series(2)), (std::vector<double>{2, 2, 2}));
     EXPECT_EQ(Points(chart.Series(3)), (std::vector<double>{5, 5, 5}));
 
     // Edited: fed again once the index is rebuilt.
