@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -256,6 +257,10 @@ int EncodeField(std::optional<std::string_view> value, std::string_view typeName
         data[position] = i < sizeof scratch ? scratch[i] : 0;
     }
     return entries;
+}
+
+uint8_t PackedDataLen(uint64_t listLengthSum) {
+    return uint8_t(std::min<uint64_t>(listLengthSum, 8));
 }
 
 bool FieldIntegerTextConverts(std::string_view text, FieldType type) {

@@ -58,6 +58,11 @@ public:
 int EncodeField(std::optional<std::string_view> value, std::string_view typeName, const ByteList& list,
                 uint8_t (&data)[8]);
 
+// A frame's DataLen from the list lengths of its fields added up: the sum up to 8, and 8 above
+// (a frame's length code holds 0 to 8; an adapter that kept only its low bits would send a
+// length nobody chose).
+uint8_t PackedDataLen(uint64_t listLengthSum);
+
 // True when an integer field's text converts: a decimal integer that fits a signed 64-bit
 // integer, or for "u64" an unsigned one. EncodeField packs any other text of an integer type as 0.
 bool FieldIntegerTextConverts(std::string_view text, FieldType type);

@@ -48,7 +48,7 @@ FieldCommandResult EncodeCommand(const std::vector<std::string>& args) {
                    " arguments given)");
     FieldCommandResult result;
     uint8_t data[8] = {};
-    unsigned length = 0;
+    uint64_t length = 0;
     for (size_t i = 0; i < args.size(); i += 3) {
         const std::string& name = args[i];
         const std::string& list = args[i + 1];
@@ -61,8 +61,8 @@ FieldCommandResult EncodeCommand(const std::vector<std::string>& args) {
             result.err += "varnel-cli: note: '" + value + "' is not a whole number that fits 64 bits; " +
                           name + " packs it as 0\n";
         try {
-            // DataLen is an 8-bit field: the page adds the lengths up modulo 256.
-            length = (length + static_cast<unsigned>(EncodeField(value, name, StrToList(list), data))) % 256;
+            // The data-group page's DataLen: the lengths added up.
+            length += static_cast<uint64_t>(EncodeField(value, name, StrToList(list), data));
         } catch (const FieldConversionError&) {
             return Bad("value '" + value + "' is not a number for " + name +
                        " (a decimal number with a point, e.g. -2.75)");
@@ -70,7 +70,7 @@ FieldCommandResult EncodeCommand(const std::vector<std::string>& args) {
     }
     char text[40];
     std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X %02X %02X len=%u\n", data[0], data[1],
-                  data[2], data[3], data[4], data[5], data[6], data[7], length);
+                  data[2], data[3], data[4], data[5], data[6], data[7], unsigned(PackedDataLen(length)));
     result.out = text;
     return result;
 }

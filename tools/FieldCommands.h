@@ -14,7 +14,8 @@ struct FieldCommandResult {
 
 // args: TYPE LIST VALUE, one triple or more. The triples are packed in order into one message
 // whose data bytes start at 0, as a data-group page packs a row; out is the eight data bytes in
-// hexadecimal and the length, "34 12 FF 00 00 00 00 00 len=3".
+// hexadecimal and the length (the lists' lengths added up, 8 when more), as in
+// "34 12 FF 00 00 00 00 00 len=3".
 FieldCommandResult EncodeCommand(const std::vector<std::string>& args);
 
 // args: TYPE LIST FRAME, FRAME in the send syntax (123#DEADBEEF); out is the field's value as a

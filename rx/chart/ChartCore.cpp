@@ -45,16 +45,14 @@ QStringList ChartCore::Compile(size_t index) {
     if (!k) problems << who + QStringLiteral("的 K 不是数字：“") + s.KText() + QStringLiteral("”");
     if (!b) problems << who + QStringLiteral("的 B 不是数字：“") + s.BText() + QStringLiteral("”");
     auto side = [&](const QString& label, const QString& typeName, const std::optional<ByteList>& items,
-                    const QString& format, FieldType& type) {
+                    const QString& format, std::optional<FieldType>& type) {
         bool ok = true;
         const auto t = FieldTypeForDecode(typeName.toStdString());
-        if (!t) {
+        // Still fed: the codec reads a type it does not know as 0, which K and B then scale.
+        if (!t)
             problems << who + QStringLiteral("的") + label + QStringLiteral("数据类型未知：“") + typeName +
-                            QStringLiteral("”");
-            ok = false;
-        } else {
-            type = *t;
-        }
+                            QStringLiteral("”，数值按 0 读取");
+        type = t;
         if (!items || items->empty()) {
             problems << who + QStringLiteral("没有") + label + QStringLiteral("字节位置");
             ok = false;
@@ -84,7 +82,7 @@ QStringList ChartCore::Compile(size_t index) {
 }
 
 int64_t ChartCore::AddYTPoint(ChartSeries& series, const uint8_t (&data)[8]) {
-    const int64_t v = DecodeField(data, *series.yt->YItems, series.yType);
+    const int64_t v = series.yType ? DecodeField(data, *series.yt->YItems, *series.yType) : 0;
     series.ytPoints.Append(double(ScaleValue(v, series.k, series.b)));
     changed_ = true;
     return series.ytPoints.LargestX();
@@ -93,10 +91,11 @@ int64_t ChartCore::AddYTPoint(ChartSeries& series, const uint8_t (&data)[8]) {
 int64_t ChartCore::UpdateXYSeries(ChartSeries& series, const uint8_t (&data)[8], Side side) {
     TArrowSeriesInfo& r = *series.arrow;
     if (side == Side::X) {
-        r.CurX = DecodeField(data, *r.XItems, series.xType);
+        r.CurX = series.xType ? DecodeField(data, *r.XItems, *series.xType) : 0;
         r.XReady = true;
     } else {
-        r.CurY = ScaleValue(DecodeField(data, *r.YItems, series.yType), series.k, series.b);
+        r.CurY =
+            ScaleValue(series.yType ? DecodeField(data, *r.YItems, *series.yType) : 0, series.k, series.b);
         r.YReady = true;
     }
     if (r.XReady && r.YReady) {
@@ -111,16 +110,25 @@ int64_t ChartCore::UpdateXYSeries(ChartSeries& series, const uint8_t (&data)[8],
 
 void ChartCore::SetBottom(double a, double b) {
     if (a > b) std::swap(a, b);
+    // Every batch applies the scroll display to every chart: only a new range is a change.
+    if (!axes_.bottomAuto && axes_.bottomMin == a && axes_.bottomMax == b) return;
     axes_.bottomAuto = false;
     axes_.bottomMin = a;
     axes_.bottomMax = b;
     changed_ = true;
 }
 
+void ChartCore::ScrollTo(double largestX) {
+    if (displayWidth_ > 0 && largestX <= displayWidth_)
+        SetBottom(0, displayWidth_);
+    else
+        SetBottom(largestX - displayWidth_, largestX);
+}
+
 void ChartCore::ApplyScrollDisplay(int64_t largestX) {
     if (scrollChecked_) {
         const double lx = double(largestX);
-        if (lx > displayWidth_) SetBottom(lx - displayWidth_, lx);
+        if (lx > displayWidth_ || displayWidth_ > 0) ScrollTo(lx);
     } else if (zoomMark_ == 0) {
         if (!axes_.bottomAuto || !axes_.leftAuto) changed_ = true;
         axes_.bottomAuto = true;
@@ -141,6 +149,13 @@ void ChartCore::Clear() {
     changed_ = true;
 }
 
+int64_t ChartCore::LargestX() const {
+    int64_t lx = 0;
+    for (const auto& s : series_)
+        lx = std::max(lx, s->LargestX());
+    return lx;
+}
+
 double ChartCore::LargestXForStrip() const {
     double lx = 2.0;
     for (const auto& s : series_)
@@ -156,7 +171,7 @@ void ChartCore::ScrollCheckClicked(bool checked, bool portOpen) {
         axes_.bottomAuto = true;
         changed_ = true;
     } else {
-        SetBottom(lx - displayWidth_, lx);
+        ScrollTo(lx);
     }
 }
 
@@ -164,11 +179,16 @@ void ChartCore::DisplayWidthChanged(double width, bool portOpen) {
     displayWidth_ = width;
     if (portOpen) return;
     const double lx = LargestXForStrip();
-    if (width > 0) SetBottom(lx - width, lx);
+    if (width <= 0) return;
+    if (scrollChecked_)
+        ScrollTo(lx);
+    else
+        SetBottom(lx - width, lx);
 }
 
 void ChartCore::Zoomed(double xMin, double xMax, double yMin, double yMax) {
     zoomMark_ = 1;
+    changed_ = true;
     SetBottom(xMin, xMax);
     axes_.leftAuto = false;
     axes_.leftMin = std::min(yMin, yMax);

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FieldCodec.h"
@@ -27,11 +28,12 @@ struct ChartSeries {
     std::unique_ptr<TArrowSeriesInfo> arrow;  // X-Y chart
     bool visible = true;                      // the legend's check box
     uint32_t color = 0;                       // r | g << 8 | b << 16; kNoColor for the default
-    // Filled by Compile; a series that cannot be fed (a K or B that is not a number, an unknown
-    // type, no byte list) is skipped by the feeding until it is compiled again.
+    // Filled by Compile; a series that cannot be fed (a K or B that is not a number, no byte
+    // list) is skipped by the feeding until it is compiled again.
     bool usable = false;
     long double k = 1, b = 0;
-    FieldType yType = FieldType::U8, xType = FieldType::U8;
+    // None for a type name that is none of the ten: the codec reads such a side as 0.
+    std::optional<FieldType> yType = FieldType::U8, xType = FieldType::U8;
     YtStore ytPoints;
     XyStore xyPoints;
 
@@ -68,8 +70,12 @@ public:
     int64_t AddYTPoint(ChartSeries& series, const uint8_t (&data)[8]);
     enum class Side { X, Y };
     int64_t UpdateXYSeries(ChartSeries& series, const uint8_t (&data)[8], Side side);
-    // Keeps the last part of the x range in view, or re-arms automatic scaling.
+    // Keeps the last part of the x range in view, or re-arms automatic scaling. A fed frame
+    // applies the largest x of the whole chart (LargestX), so series fed at different rates do
+    // not pull the axis back and forth.
     void ApplyScrollDisplay(int64_t largestX);
+    // The largest x of every series, 0 for a chart without points.
+    int64_t LargestX() const;
     // "清空": every series emptied; the next arrow of an X-Y series starts at (0, 0).
     void Clear();
 
@@ -105,6 +111,9 @@ public:
 
 private:
     void SetBottom(double a, double b);
+    // A checked box: the last width of x up to largestX, or 0 to the width while largestX is at
+    // most a positive width, so the first points are in view.
+    void ScrollTo(double largestX);
     bool isXY_;
     std::vector<std::unique_ptr<ChartSeries>> series_;
     bool scrollChecked_ = false;

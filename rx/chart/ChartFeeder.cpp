@@ -41,7 +41,7 @@ void ChartFeeder::Rebuild(const std::vector<ChartCore*>& charts) {
     // Key -> targets in walk order.
     std::map<uint64_t, std::vector<Target>> byKey;
     for (uint32_t c = 0; c < charts.size(); ++c) {
-        charts_.push_back({charts[c], 0});
+        charts_.push_back({charts[c]});
         ChartCore& chart = *charts[c];
         for (uint32_t s = 0; s < chart.SeriesCount(); ++s) {
             const ChartSeries& series = chart.Series(s);
@@ -76,36 +76,22 @@ void ChartFeeder::FeedChartPages(const CanMessage& m) {
     if (it == index_.end()) return;
     const Target* t = targets_.data() + it->second.first;
     const Target* end = t + it->second.count;
-    while (t != end) {
-        // The targets of one chart are next to each other: its largest x of this frame.
-        ChartState& state = charts_[t->chart];
-        ChartCore& chart = *state.core;
-        int64_t largestX = 0;
-        const uint32_t c = t->chart;
-        for (; t != end && t->chart == c; ++t) {
-            ChartSeries& series = chart.Series(t->series);
-            const int64_t lx = chart.IsXY() ? chart.UpdateXYSeries(series, m.Data, t->side)
-                                            : chart.AddYTPoint(series, m.Data);
-            largestX = std::max(largestX, lx);
-        }
-        state.frameSeq = seq_;
-        // A checked scroll display follows the frame that moved it; everything else a fed frame
-        // does to a chart is the same for every frame and is applied at the end of the batch.
-        if (chart.ScrollChecked() && double(largestX) > chart.DisplayWidth())
-            chart.ApplyScrollDisplay(largestX);
+    for (; t != end; ++t) {
+        ChartCore& chart = *charts_[t->chart].core;
+        ChartSeries& series = chart.Series(t->series);
+        if (chart.IsXY())
+            chart.UpdateXYSeries(series, m.Data, t->side);
+        else
+            chart.AddYTPoint(series, m.Data);
     }
 }
 
 void ChartFeeder::EndBatch() {
     if (seq_ == batchStart_) return;
-    for (ChartState& state : charts_) {
-        ChartCore& chart = *state.core;
-        if (!chart.ScrollChecked()) {
-            chart.ApplyScrollDisplay(0);
-        } else if (state.frameSeq != seq_ && 0.0 > chart.DisplayWidth()) {
-            // The batch's last frame did not reach this chart: its largest x was 0.
-            chart.ApplyScrollDisplay(0);
-        }
-    }
+    // Every fed frame applies the scroll display of every chart with the chart's largest x,
+    // which only grows while frames are fed: the batch's last frame decides, and it applies
+    // what the chart holds now.
+    for (ChartState& state : charts_)
+        state.core->ApplyScrollDisplay(state.core->LargestX());
     batchStart_ = seq_;
 }

@@ -4,10 +4,9 @@
 // changes), so a frame touches only the series that match it, in the order of the pages, their
 // charts, the series and X before Y.
 //
-// What the user sees is what feeding the charts frame by frame gives: the scroll display of a
-// chart follows the last frame that moved it; what every fed frame does to every chart,
-// matched or not (re-arming automatic scaling, or a negative display width), is applied once at
-// the end of each drained batch (EndBatch).
+// What the user sees is what feeding the charts frame by frame gives: every fed frame applies
+// the scroll display of every chart, matched or not, with the largest x of the whole chart; that
+// is applied once at the end of each drained batch (EndBatch).
 //
 // Threads: user-interface thread only.
 
@@ -46,7 +45,6 @@ private:
     };
     struct ChartState {
         ChartCore* core = nullptr;
-        uint64_t frameSeq = 0;  // the last frame that matched a series of this chart
     };
     static uint64_t Key(bool extended, uint32_t id) { return (uint64_t(extended) << 32) | id; }
 

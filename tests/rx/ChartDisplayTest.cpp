@@ -114,11 +114,12 @@ TEST_F(ChartDisplayTest, ThePlotTakesTheChartsWholeWidth) {
 
 TEST_F(ChartDisplayTest, ScrollDisplayFollowsTheNewestPoints) {
     Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
-    // Ticked while the port is open: the next fed frame applies it.
+    // Ticked while the port is open: the next fed frame applies it, 0 to the width while the
+    // points fit in it.
     chart_->findChild<QCheckBox*>(chart_->objectName() + QStringLiteral("DisplayModeCheckBox"))->click();
     Tick(50);
     EXPECT_EQ(X().lower, 0);
-    EXPECT_EQ(X().upper, 49);
+    EXPECT_EQ(X().upper, 100);
     Tick(100);
     EXPECT_EQ(X().lower, 49);
     EXPECT_EQ(X().upper, 149);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -235,6 +236,37 @@ TEST(ChartFeed, HiddenSeriesStillReceivesAndEveryMatchingSeriesOfEveryChartDoes)
     EXPECT_EQ(Points(b.Series(0)), std::vector<double>{2});
 }
 
+TEST(ChartFeed, ASeriesOfUnknownTypeIsReportedAndPlotsB) {
+    // The codec reads a type it does not know as 0; K and B then scale it.
+    ChartCore yt(false);
+    yt.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("int"), QStringLiteral("0"),
+                          QStringLiteral("3"), QStringLiteral("7")));
+    const QStringList problems = yt.Compile(0);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("“int”"))) << problems[0].toStdString();
+    ChartFeeder feeder;
+    feeder.Rebuild({&yt});
+    feeder.FeedChartPages(Frame(1, 0, {5}));
+    feeder.FeedChartPages(Frame(1, 0, {200}));
+    EXPECT_EQ(Points(yt.Series(0)), (std::vector<double>{7, 7}));
+
+    // An X-Y series: an unknown X type gives x 0 (unscaled), an unknown Y type gives B.
+    ChartCore xy(true);
+    auto unknownX = XyRecord(QStringLiteral("00000001"), QStringLiteral("00000001"));
+    unknownX->XDataType = QStringLiteral("U9");
+    xy.AddSeries(std::move(unknownX));
+    auto unknownY = XyRecord(QStringLiteral("00000001"), QStringLiteral("00000001"));
+    unknownY->YDataType = QString();
+    unknownY->B = QStringLiteral("-4");
+    xy.AddSeries(std::move(unknownY));
+    EXPECT_EQ(xy.Compile(0).size(), 1);
+    EXPECT_EQ(xy.Compile(1).size(), 1);
+    feeder.Rebuild({&xy});
+    feeder.FeedChartPages(Frame(1, 0, {5, 6}));
+    EXPECT_EQ(Arrows(xy.Series(0)), (std::vector<std::pair<float, float>>{{0, 6}}));
+    EXPECT_EQ(Arrows(xy.Series(1)), (std::vector<std::pair<float, float>>{{5, -4}}));
+}
+
 TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
     ChartCore chart(false);
     chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
@@ -243,8 +275,9 @@ TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
                            QStringLiteral("1"), QStringLiteral("0"));
     noList->YItems.reset();
     chart.AddSeries(std::move(noList));
+    // A type that is none of the ten is fed (the codec reads 0, so it plots B) but still reported.
     chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("int"), QStringLiteral("0"),
-                             QStringLiteral("1"), QStringLiteral("0")));
+                             QStringLiteral("1"), QStringLiteral("2")));
     // An odd list is fed (the codec reads 0 where the list does not reach) but still reported.
     chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u16"), QStringLiteral("0,9"),
                              QStringLiteral("1"), QStringLiteral("0")));
@@ -258,7 +291,7 @@ TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
         feeder.FeedChartPages(Frame(1, 0, {5, 1}));
     EXPECT_TRUE(Points(chart.Series(0)).empty());
     EXPECT_TRUE(Points(chart.Series(1)).empty());
-    EXPECT_TRUE(Points(chart.Series(2)).empty());
+    EXPECT_EQ(Points(chart.Series(2)), (std::vector<double>{2, 2, 2}));
     EXPECT_EQ(Points(chart.Series(3)), (std::vector<double>{5, 5, 5}));
 
     // Edited: fed again once the index is rebuilt.
@@ -269,33 +302,155 @@ TEST(ChartFeed, BadRecordsAreReportedOnceAndSkippedUntilEdited) {
     EXPECT_EQ(Points(chart.Series(0)), std::vector<double>{10});
 }
 
-TEST(ChartFeed, ScrollDisplayPerBatchMatchesFrameByFrame) {
-    // Two series of one chart that grow at different rates; the scroll display follows the
-    // frame that moved it, also when a later frame of the same batch touched only the short one.
-    ChartCore chart(false);
-    chart.AddSeries(YtRecord(QStringLiteral("00000001"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
-                             QStringLiteral("1"), QStringLiteral("0")));
-    chart.AddSeries(YtRecord(QStringLiteral("00000002"), kStd, QStringLiteral("u8"), QStringLiteral("0"),
-                             QStringLiteral("1"), QStringLiteral("0")));
-    chart.DisplayWidthChanged(10, true);
-    chart.ScrollCheckClicked(true, true);
+namespace {
+
+// A Y-T chart with a series on identifier 1 and one on identifier 2; its display width set and
+// its box ticked while the port is open, so only fed frames move its axis.
+std::unique_ptr<ChartCore> ScrollChart(double width, bool checked) {
+    auto chart = std::make_unique<ChartCore>(false);
+    for (const char* id : {"00000001", "00000002"})
+        chart->AddSeries(YtRecord(QString::fromLatin1(id), kStd, QStringLiteral("u8"), QStringLiteral("0"),
+                                  QStringLiteral("1"), QStringLiteral("0")));
+    chart->DisplayWidthChanged(width, true);
+    if (checked) chart->ScrollCheckClicked(true, true);
+    return chart;
+}
+
+// The identifiers of frames: `ratio1` frames for series 1, then `ratio2` for series 2, `rounds`
+// times, as two series fed at different rates arrive.
+std::vector<uint32_t> Interleaved(int rounds, int ratio1, int ratio2) {
+    std::vector<uint32_t> ids;
+    for (int r = 0; r < rounds; ++r) {
+        ids.insert(ids.end(), size_t(ratio1), 1u);
+        ids.insert(ids.end(), size_t(ratio2), 2u);
+    }
+    return ids;
+}
+
+// Feeds the identifiers in batches of `batch` frames and gives the axis request at the end.
+ChartCore::Axes FeedInBatches(ChartCore& chart, const std::vector<uint32_t>& ids, size_t batch) {
     ChartFeeder feeder;
     feeder.Rebuild({&chart});
-    for (int i = 0; i < 30; ++i)
-        feeder.FeedChartPages(Frame(1, 0, {1}));
-    feeder.FeedChartPages(Frame(2, 0, {1}));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        feeder.FeedChartPages(Frame(ids[i], 0, {1}));
+        if ((i + 1) % batch == 0) feeder.EndBatch();
+    }
     feeder.EndBatch();
-    EXPECT_FALSE(chart.AxisRequest().bottomAuto);
-    EXPECT_EQ(chart.AxisRequest().bottomMin, 19);
-    EXPECT_EQ(chart.AxisRequest().bottomMax, 29);
+    return chart.AxisRequest();
+}
 
-    // A negative width: a frame that misses the chart (largest x 0) sets 0..10 when it is last.
-    chart.DisplayWidthChanged(-10, true);
-    feeder.FeedChartPages(Frame(1, 0, {1}));
-    feeder.FeedChartPages(Frame(7, 0, {1}));
-    feeder.EndBatch();
-    EXPECT_EQ(chart.AxisRequest().bottomMin, 0);
-    EXPECT_EQ(chart.AxisRequest().bottomMax, 10);
+struct ScrollFeedCase {
+    const char* what;
+    double width;
+    bool checked;
+    std::vector<uint32_t> ids;  // identifier 7 matches no series
+    bool bottomAuto;
+    double bottomMin, bottomMax;
+};
+
+}  // namespace
+
+TEST(ChartFeed, ScrollDisplayAppliesTheWholeChartsLargestX) {
+    std::vector<uint32_t> missLast = Interleaved(100, 5, 2);
+    missLast.push_back(7);
+    std::vector<uint32_t> negative(30, 1u);
+    negative.push_back(7);
+    const std::vector<ScrollFeedCase> cases = {
+        // Series 1 ends at x 499, series 2 at 199; the last frame fed series 2.
+        {"two series at different rates: the chart's largest x", 100, true, Interleaved(100, 5, 2), false,
+         399, 499},
+        {"a last frame that misses the chart keeps its largest x", 100, true, missLast, false, 399, 499},
+        {"the first points: 0 to the width", 100, true, std::vector<uint32_t>(30, 1u), false, 0, 100},
+        {"exactly the width of points: still 0 to the width", 100, true, std::vector<uint32_t>(101, 1u),
+         false, 0, 100},
+        {"one point past the width: the last width", 100, true, std::vector<uint32_t>(102, 1u), false, 1,
+         101},
+        {"a negative width: the width beyond the largest x", -10, true, negative, false, 29, 39},
+        {"width 0 on a chart without points: nothing changes", 0, true, {7, 7}, true, 0, 0},
+        {"unchecked: automatic scaling", 100, false, Interleaved(100, 5, 2), true, 0, 0},
+    };
+    for (const ScrollFeedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ChartCore::Axes> results;
+        // Once per batch of any size is what feeding frame by frame gives.
+        for (size_t batch : {size_t(1), size_t(3), size_t(64), c.ids.size()}) {
+            auto chart = ScrollChart(c.width, c.checked);
+            results.push_back(FeedInBatches(*chart, c.ids, batch));
+        }
+        for (const ChartCore::Axes& axes : results) {
+            EXPECT_EQ(axes.bottomAuto, c.bottomAuto);
+            if (c.bottomAuto) continue;
+            EXPECT_EQ(axes.bottomMin, c.bottomMin);
+            EXPECT_EQ(axes.bottomMax, c.bottomMax);
+        }
+    }
+}
+
+TEST(ChartFeed, ScrollDisplayHoldsStillWhileSeriesArriveAtDifferentRates) {
+    // 50 and 20 frames a second, drained in batches of uneven size: after every batch the axis
+    // ends at the chart's largest x (or shows 0 to the width before that), never further back.
+    auto chart = ScrollChart(100, true);
+    ChartFeeder feeder;
+    feeder.Rebuild({chart.get()});
+    const std::vector<uint32_t> ids = Interleaved(400, 5, 2);
+    double lastMax = 0;
+    size_t i = 0;
+    for (size_t batch = 1; i < ids.size(); batch = batch % 7 + 1) {
+        for (size_t n = 0; n < batch && i < ids.size(); ++n, ++i)
+            feeder.FeedChartPages(Frame(ids[i], 0, {1}));
+        feeder.EndBatch();
+        const double lx = double(chart->LargestX());
+        const ChartCore::Axes& axes = chart->AxisRequest();
+        ASSERT_FALSE(axes.bottomAuto);
+        ASSERT_EQ(axes.bottomMax, std::max(lx, 100.0)) << "after frame " << i;
+        ASSERT_EQ(axes.bottomMin, axes.bottomMax - 100);
+        ASSERT_GE(axes.bottomMax, lastMax);
+        lastMax = axes.bottomMax;
+    }
+    EXPECT_EQ(lastMax, 1999);
+}
+
+TEST(ChartFeed, ScrollToolStripWithThePortClosed) {
+    struct Case {
+        const char* what;
+        double width;
+        int points;          // fed to series 1 first
+        bool tick;           // the box ticked, else only the width changed
+        bool checkedBefore;  // the box was ticked (port open) before the width changed
+        bool bottomAuto;
+        double bottomMin, bottomMax;
+    };
+    const std::vector<Case> cases = {
+        {"ticked on an empty chart: 0 to the width", 100, 0, true, false, false, 0, 100},
+        {"ticked on a chart past the width: the last width", 10, 30, true, false, false, 19, 29},
+        {"ticked with a width below 2: up to 2", 1, 0, true, false, false, 1, 2},
+        {"ticked with a negative width: the width beyond 2", -10, 0, true, false, false, 2, 12},
+        {"width changed while checked, empty chart: 0 to the width", 50, 0, false, true, false, 0, 50},
+        {"width changed while unchecked: up to the largest x", 100, 0, false, false, false, -98, 2},
+        {"a negative width changed: nothing changes", -10, 0, false, true, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto chart = ScrollChart(100, false);
+        ChartFeeder feeder;
+        feeder.Rebuild({chart.get()});
+        for (int p = 0; p < c.points; ++p)
+            feeder.FeedChartPages(Frame(1, 0, {1}));
+        feeder.EndBatch();
+        // Ticked while the port was open: nothing moved yet.
+        if (c.checkedBefore) chart->ScrollCheckClicked(true, true);
+        ASSERT_TRUE(chart->AxisRequest().bottomAuto);
+        if (c.tick) {
+            chart->DisplayWidthChanged(c.width, true);
+            chart->ScrollCheckClicked(true, false);
+        } else {
+            chart->DisplayWidthChanged(c.width, false);
+        }
+        EXPECT_EQ(chart->AxisRequest().bottomAuto, c.bottomAuto);
+        if (c.bottomAuto) continue;
+        EXPECT_EQ(chart->AxisRequest().bottomMin, c.bottomMin);
+        EXPECT_EQ(chart->AxisRequest().bottomMax, c.bottomMax);
+    }
 }
 
 TEST(ChartFeed, StoragePointsAndRangesAcrossChunks) {

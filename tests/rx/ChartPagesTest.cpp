@@ -223,7 +223,7 @@ TEST_F(ChartPagesTest, HandEditedFileLoadsAndReportsEachProblemOnce) {
     AddSeries(p, c, QStringLiteral("K坏"), QStringLiteral("abc"), QStringLiteral("0"));
     AddSeries(p, c, QStringLiteral("色坏"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("u8"),
               QStringLiteral("x"));
-    AddSeries(p, c, QStringLiteral("类型坏"), QStringLiteral("1"), QStringLiteral("0"),
+    AddSeries(p, c, QStringLiteral("类型坏"), QStringLiteral("3"), QStringLiteral("7"),
               QStringLiteral("int9"));
     AddSeries(p, c, QStringLiteral("空"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("u8"),
               QStringLiteral("255"), QString());
@@ -234,6 +234,7 @@ TEST_F(ChartPagesTest, HandEditedFileLoadsAndReportsEachProblemOnce) {
     const QString text = prompter.shown[0].detail + prompter.shown[0].text;
     for (const char* part : {"分格数", "“x”", "不在本页的分格之内", "K坏", "色坏", "类型坏", "“空”", "“奇”"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("类型坏")), 1) << text.toStdString();
 
     // The page still works: division counts of 0 count as 1 and the tab lays out without a crash.
     area->show();
@@ -242,6 +243,15 @@ TEST_F(ChartPagesTest, HandEditedFileLoadsAndReportsEachProblemOnce) {
     page->resize(300, 200);
     EXPECT_EQ(page->Info->Charts[1]->Chart->geometry(), QRect(0, 0, 300, 200));
     EXPECT_EQ(area->ChartPages().Charts().at(0)->Core().SeriesCount(), 5u);
+
+    // The series of an unknown type is fed as the codec reads it: 0, scaled, so it plots B.
+    CanMessage frame{};
+    frame.MsgID = 2;
+    frame.Data[0] = 9;
+    area->ChartPages().FeedChartPages(frame);
+    area->ChartPages().EndBatch();
+    EXPECT_EQ(area->ChartPages().Charts().at(0)->Core().Series(2).ytPoints.Size(), 1u);
+    EXPECT_EQ(area->ChartPages().Charts().at(0)->Core().Series(2).ytPoints.At(0), 7);
 }
 
 TEST_F(ChartPagesTest, HidingADeletedPageHidesItsTabAndItsMenuItemByNumber) {

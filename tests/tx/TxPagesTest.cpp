@@ -236,6 +236,16 @@ TEST_F(TxPagesTest, RowsAreSentWithTheirFieldsPackedOnTheWire) {
          {"U", "2", {{"a", "u12", "0"}, {"b", "u8", "9,x"}, {"c", "u8", ""}, {"d", "s8", "5"}}},
          {"7", "8", "9", "-1"},  // b: byte 0 of 8 goes nowhere (9), byte 1 (0) to 0
          MakeFrame(0x2, 1, 0, 4, {0, 0, 0, 0, 0, 0xFF})},
+        {"lists adding up to exactly 8",
+         {"E", "3", {{"a", "u32", "0,1,2,3"}, {"b", "u32", "4,5,6,7"}}},
+         {"1", "2"},
+         MakeFrame(0x3, 1, 0, 8, {1, 0, 0, 0, 2})},
+        {"lists adding up to 19 send DataLen 8",
+         {"L",
+          "4",
+          {{"d", "double", "0,1,2,3,4,5,6,7"}, {"q", "u64", "0,1,2,3,4,5,6,7"}, {"b", "u8", "0,1,2"}}},
+         {"1", "2", "3"},
+         MakeFrame(0x4, 1, 0, 8, {3})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,9 +256,11 @@ TEST_F(TxPagesTest, RowsAreSentWithTheirFieldsPackedOnTheWire) {
         RT_CAN can;
         ASSERT_TRUE(can.Open(pty.SlavePath(), 115200));
         LinkSender sender(can);
-        WritePages({c.page});
+        const auto ids = WritePages({c.page});
         Build(sender);
         AddRow(1, c.values);
+        // The stored row says the length a data-group row can be sent with at most.
+        EXPECT_EQ(Stored(ids[0]).at(0).DataLen.toString(), "8");
         area->SetPortOpen(true);
         QTest::mouseClick(area->findChild<QWidget*>(QStringLiteral("Tx") + c.page.name + "cxButtonSend"),
                           Qt::LeftButton);

@@ -47,7 +47,7 @@ RowFrame GroupRowFrame(const TxGridModel& grid, int row, const SendBox* box) {
     CanMessage& m = frame.message;
     m.MsgID = static_cast<uint32_t>(CellToInt(id, true));
     uint8_t data[8] = {};
-    unsigned length = 0;
+    uint64_t length = 0;
     const auto& columns = grid.Columns();
     for (int k = 0; k < int(columns.size()); ++k) {
         const TxColumnSpec& col = columns[size_t(k)];
@@ -58,7 +58,7 @@ RowFrame GroupRowFrame(const TxGridModel& grid, int row, const SendBox* box) {
         try {
             // An empty cell is no value: its positions get zero bytes.
             length +=
-                unsigned(EncodeField(text.isEmpty() ? std::nullopt : std::optional<std::string_view>(value),
+                uint64_t(EncodeField(text.isEmpty() ? std::nullopt : std::optional<std::string_view>(value),
                                      type, col.dataGroup->Positions, data));
         } catch (const FieldConversionError& e) {
             frame.kind = RowFrame::Kind::EncodingFailed;
@@ -70,7 +70,7 @@ RowFrame GroupRowFrame(const TxGridModel& grid, int row, const SendBox* box) {
         }
     }
     std::copy(std::begin(data), std::end(data), m.Data);
-    m.DataLen = static_cast<uint8_t>(length & 0xFF);
+    m.DataLen = PackedDataLen(length);
     m.ReplyFlag = 0;
     const QString format = box ? box->FormatText() : TxTexts::kExtendedFrame;
     const QString type = box ? box->TypeText() : TxTexts::kDataFrame;

@@ -56,7 +56,7 @@ RowFrame BasicRowFrame(const TxGridModel& grid, int row, const SendBox* box);
 
 // The data-group page's RowEncoder, BuildGroupMessage's frame of one row: MsgID from the
 // identifier cell (hexadecimal), every field packed with EncodeField (an empty cell packs zeros),
-// DataLen the sum of the list lengths modulo 256, Format 0 when the box shows "标准帧" and Type 0
+// DataLen the sum of the list lengths (8 when it is more), Format 0 when the box shows "标准帧" and Type 0
 // when it shows "数据帧" (1 otherwise). An empty identifier gives EmptyId; a real field whose
 // text is not a number EncodingFailed.
 RowFrame GroupRowFrame(const TxGridModel& grid, int row, const SendBox* box);
