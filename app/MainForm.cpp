@@ -129,6 +129,10 @@ void TMainForm::PlaceAreas() {
     txBox_->layout()->addWidget(txArea_);
     rxArea_ = new RxArea(*handOver_, pendingRemoteCount_, prompter_, rxBox_);
     rxBox_->layout()->addWidget(rxArea_);
+    connect(rxArea_, &RxArea::LogOpened, this, [this](quint64 frames) {
+        logOpenedLabel_->setText(QStringLiteral("已打开 %1 帧").arg(frames));
+        logOpenedLabel_->show();
+    });
 
     PortCommands::Controls controls;
     controls.OpenAndSettings = {menuOpenPort_, toolOpenPort_, menuPortSettings_, toolPortSettings_};
@@ -482,4 +486,9 @@ void TMainForm::BuildStatusBar() {
     sendDroppedLabel_->setObjectName(QStringLiteral("StatusSendDropped"));
     bar->addPermanentWidget(sendDroppedLabel_);
     sendDroppedLabel_->hide();
+    // The receive counters count the adapter's frames only: an opened log says what it brought.
+    logOpenedLabel_ = new QLabel(bar);
+    logOpenedLabel_->setObjectName(QStringLiteral("StatusLogOpened"));
+    bar->addPermanentWidget(logOpenedLabel_);
+    logOpenedLabel_->hide();
 }
