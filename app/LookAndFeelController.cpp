@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolBar>
 #include <QWidget>
 
 #include "ConfigDatabase.h"
@@ -14,15 +15,13 @@
 #include "ReportFailure.h"
 #include "RxArea.h"
 #include "SettingsStore.h"
+#include "WindowLook.h"
 
 namespace {
 // The platform's own style and palette, as the application had them before any look was drawn.
 // Kept on the application, which owns the style for every window.
 constexpr const char* kPlatformStyle = "varnelPlatformStyle";
 constexpr const char* kPlatformPalette = "varnelPlatformPalette";
-
-// The status bar keeps this skin for itself whenever skins are drawn.
-const QString kStatusBarSkin = QStringLiteral("Office2007Silver");
 
 void SetEnabled(std::initializer_list<QAction*> actions, bool enabled) {
     for (QAction* action : actions)
@@ -178,12 +177,20 @@ void LookAndFeelController::Draw() {
     // The application's style and palette reach every window, the dialogs opened later too.
     QApplication::setStyle(style);
     QApplication::setPalette(palette);
-    // The status bar paints its own background only while it keeps its own skin, so that its texts
-    // stand on the colour they were chosen for; an empty palette lets it follow the application's.
-    c_.StatusBar->setAutoFillBackground(drawn.From == LookAndFeel::Drawn::Source::Skin);
-    c_.StatusBar->setPalette(drawn.From == LookAndFeel::Drawn::Source::Skin
-                                 ? lookstyles::SkinPalette(kStatusBarSkin)
-                                 : QPalette());
+    DrawWindowLook(palette);
+}
+
+void LookAndFeelController::DrawWindowLook(const QPalette& palette) {
+    const WindowLook look(palette);
+    for (QAction* tool : c_.ToolBar->actions()) {
+        const QVariant picture = tool->property(kStandardPictureProperty);
+        if (picture.isValid())
+            tool->setIcon(QApplication::style()->standardIcon(QStyle::StandardPixmap(picture.toInt())));
+    }
+    c_.ToolOpenPort->setIcon(look.OpenPortIcon());
+    c_.ToolClosePort->setIcon(look.ClosePortIcon());
+    c_.StatusBar->setPalette(look.StatusBarPalette());
+    c_.StatusBar->setAutoFillBackground(true);
 }
 
 void LookAndFeelController::ShowMenu() {

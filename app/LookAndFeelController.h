@@ -1,8 +1,10 @@
 #pragma once
 // The look-and-feel controller of the main window: the "界面显示" menu's handlers, the area
-// switches, the receive display's time column switch and the About box. LookAndFeel decides; this
-// part stores the setting and applies the decisions: the style and palette of every window of the
-// program, the menus' ticks and enables, the areas' visibility and height, the time column.
+// switches, the receive display's time column switch and the About box. LookAndFeel (and, for the
+// window's own pictures and status bar, WindowLook) decides; this part stores the setting and
+// applies the decisions: the style and palette of every window of the program, the tool pictures
+// and the status bar's colours, the menus' ticks and enables, the areas' visibility and height,
+// the time column.
 //
 // Threads: user-interface thread only.
 
@@ -19,6 +21,7 @@ class Prompter;
 class QAction;
 class QBoxLayout;
 class QMenu;
+class QToolBar;
 class QWidget;
 class RxArea;
 
@@ -39,6 +42,9 @@ public:
         QWidget* RxBox;      // "接收区域"
         QBoxLayout* Column;  // holds both boxes, the transmit box on top
         QWidget* StatusBar;
+        QToolBar* ToolBar;  // RzToolbar1
+        QAction* ToolOpenPort;
+        QAction* ToolClosePort;
     };
 
     // db may be nullptr (nothing is read or stored then).
@@ -76,6 +82,8 @@ private:
     template <class Step>
     void Change(Step step);
     void Draw();
+    // The window's own pictures and the status bar, in the colours of the look now drawn.
+    void DrawWindowLook(const QPalette& palette);
     void ShowMenu();
     void ShowAreas();
 

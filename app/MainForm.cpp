@@ -28,6 +28,7 @@
 #include "ToolIcons.h"
 #include "TxArea.h"
 #include "TxPageOpeners.h"
+#include "WindowLook.h"
 
 namespace {
 QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption) {
@@ -128,6 +129,10 @@ void TMainForm::PlaceAreas() {
     txBox_->layout()->addWidget(txArea_);
     rxArea_ = new RxArea(*handOver_, pendingRemoteCount_, prompter_, rxBox_);
     rxBox_->layout()->addWidget(rxArea_);
+    connect(rxArea_, &RxArea::LogOpened, this, [this](quint64 frames) {
+        logOpenedLabel_->setText(QStringLiteral("已打开 %1 帧").arg(frames));
+        logOpenedLabel_->show();
+    });
 
     PortCommands::Controls controls;
     controls.OpenAndSettings = {menuOpenPort_, toolOpenPort_, menuPortSettings_, toolPortSettings_};
@@ -152,6 +157,9 @@ void TMainForm::PlaceAreas() {
     look.RxBox = rxBox_;
     look.Column = qobject_cast<QBoxLayout*>(centralWidget()->layout());
     look.StatusBar = statusBar();
+    look.ToolBar = toolBar_;
+    look.ToolOpenPort = toolOpenPort_;
+    look.ToolClosePort = action("ToolClosePort");
     look_ = new LookAndFeelController(db_.get(), *rxArea_, prompter_, SkinNames, look, this);
 }
 
@@ -417,36 +425,40 @@ void TMainForm::BuildToolBar() {
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, toolBar_);
 
-    QStyle* look = style();
     auto addTool = [this](const char* name, const QIcon& icon, const QString& hint) {
         QAction* action = toolBar_->addAction(icon, hint);
         action->setObjectName(QLatin1String(name));
         action->setToolTip(hint);
         return action;
     };
+    // A picture of the style's is taken again from every look drawn.
+    auto addStandardTool = [&](const char* name, QStyle::StandardPixmap picture, const QString& hint) {
+        QAction* action = addTool(name, style()->standardIcon(picture), hint);
+        action->setProperty(kStandardPictureProperty, int(picture));
+        return action;
+    };
 
+    // The port's pictures are drawn in the ink of each look drawn (WindowLook).
     toolOpenPort_ =
-        addTool("ToolOpenPort", look->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("打开串口"));
+        addTool("ToolOpenPort", style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("打开串口"));
     connect(toolOpenPort_, &QAction::triggered, this, &TMainForm::OpenPortClick);
-    connect(addTool("ToolClosePort", look->standardIcon(QStyle::SP_MediaStop), QStringLiteral("关闭串口")),
+    connect(addTool("ToolClosePort", style()->standardIcon(QStyle::SP_MediaStop), QStringLiteral("关闭串口")),
             &QAction::triggered, this, &TMainForm::ClosePortClick);
-    toolPortSettings_ = addTool("ToolPortSettings", look->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                QStringLiteral("串口设置"));
+    toolPortSettings_ =
+        addStandardTool("ToolPortSettings", QStyle::SP_FileDialogDetailedView, QStringLiteral("串口设置"));
     connect(toolPortSettings_, &QAction::triggered, this, &TMainForm::PortSettingsClick);
     toolBar_->addSeparator();
     toolTextDisplay_ = addTool("ToolTextDisplay", textOnIcon_, QStringLiteral("开启/关闭文本显示"));
     connect(toolTextDisplay_, &QAction::triggered, this, &TMainForm::TextDisplayClick);
-    connect(addTool("ToolClearText", look->standardIcon(QStyle::SP_DialogResetButton),
-                    QStringLiteral("清空文本")),
+    connect(addStandardTool("ToolClearText", QStyle::SP_DialogResetButton, QStringLiteral("清空文本")),
             &QAction::triggered, this, &TMainForm::ClearTextClick);
-    connect(addTool("ToolClearCounters", look->standardIcon(QStyle::SP_BrowserReload),
-                    QStringLiteral("清空计数器")),
+    connect(addStandardTool("ToolClearCounters", QStyle::SP_BrowserReload, QStringLiteral("清空计数器")),
             &QAction::triggered, this, &TMainForm::ClearCountersClick);
     toolBar_->addSeparator();
-    addTool("ToolTxArea", look->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("显示/隐藏发送区域"));
-    addTool("ToolRxArea", look->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("显示/隐藏接收区域"));
+    addStandardTool("ToolTxArea", QStyle::SP_ArrowUp, QStringLiteral("显示/隐藏发送区域"));
+    addStandardTool("ToolRxArea", QStyle::SP_ArrowDown, QStringLiteral("显示/隐藏接收区域"));
     toolBar_->addSeparator();
-    addTool("ToolAbout", look->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于"));
+    addStandardTool("ToolAbout", QStyle::SP_MessageBoxInformation, QStringLiteral("关于"));
 }
 
 void TMainForm::BuildStatusBar() {
@@ -474,4 +486,9 @@ void TMainForm::BuildStatusBar() {
     sendDroppedLabel_->setObjectName(QStringLiteral("StatusSendDropped"));
     bar->addPermanentWidget(sendDroppedLabel_);
     sendDroppedLabel_->hide();
+    // The receive counters count the adapter's frames only: an opened log says what it brought.
+    logOpenedLabel_ = new QLabel(bar);
+    logOpenedLabel_->setObjectName(QStringLiteral("StatusLogOpened"));
+    bar->addPermanentWidget(logOpenedLabel_);
+    logOpenedLabel_->hide();
 }

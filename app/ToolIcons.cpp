@@ -4,6 +4,31 @@
 #include <QPixmap>
 
 namespace toolicons {
+namespace {
+template <class Draw>
+QIcon Inked(const QColor& ink, Draw draw) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(ink);
+    draw(p);
+    p.end();
+    return QIcon(pixmap);
+}
+}  // namespace
+
+QIcon Play(const QColor& ink) {
+    return Inked(ink, [](QPainter& p) {
+        const QPointF triangle[] = {{7, 4.5}, {19.5, 12}, {7, 19.5}};
+        p.drawPolygon(triangle, 3);
+    });
+}
+
+QIcon Stop(const QColor& ink) {
+    return Inked(ink, [](QPainter& p) { p.drawRoundedRect(QRectF(5.5, 5.5, 13, 13), 1.5, 1.5); });
+}
 
 QIcon TextDisplay(bool on) {
     QPixmap pixmap(24, 24);

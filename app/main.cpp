@@ -4,9 +4,11 @@
 
 #include "MainForm.h"
 #include "QtPrompter.h"
+#include "QtTranslation.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    InstallQtTranslation(app);
     QtPrompter prompter;
     QString error;
     std::unique_ptr<TMainForm> MainForm =

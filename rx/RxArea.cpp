@@ -88,6 +88,7 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
          [this](bool on) { impl_->loading = on; }, [this](std::vector<RxFrame>& batch) { DeliverLog(batch); },
          [this] { return impl_->trace.Backlogged(); }},
         this);
+    connect(impl_->capture, &CaptureCommands::LogOpened, this, &RxArea::LogOpened);
     // A file that cannot be written ends the export with the standard error report.
     connect(pages, &RxChartPages::SaveDataRequested, this, [this](RxChart* chart) {
         ReportFailure(impl_->prompter, QStringLiteral("保存曲线数据失败"),

@@ -102,6 +102,10 @@ public:
     TraceView* View() const;
     const TraceStore& Trace() const;
 
+signals:
+    // An open of a capture log has ended: the frames it brought.
+    void LogOpened(quint64 frames);
+
 private:
     void FitHeader();
     void AfterTick(const RxDrainer::TickResult& result);

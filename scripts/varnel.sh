@@ -18,7 +18,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqcustomplot-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk fonts-noto-mono
+  fonts-noto-cjk fonts-noto-mono qt6-translations-l10n
 )
 
 log() { printf '\n== %s\n' "$*"; }

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QScopedValueRollback>
+#include <algorithm>
 #include <cstring>
 
 #include "CaptureLoad.h"
@@ -26,7 +28,7 @@ int Fraction(uint64_t done, uint64_t total) {
 }  // namespace
 
 CaptureCommands::CaptureCommands(Host host, QObject* parent) : QObject(parent), host_(std::move(host)) {
-    pump_.setInterval(0);
+    pump_.setSingleShot(true);
     connect(&pump_, &QTimer::timeout, this, &CaptureCommands::Pump);
 }
 
@@ -72,31 +74,47 @@ void CaptureCommands::SaveRxLogClick() {
         return;
     save_ = std::make_unique<CaptureSave>(host_.trace, name, host_.iface());
     ShowProgress(kSaveTitle, QStringLiteral("正在保存 %1 行…").arg(save_->Total()));
-    pump_.start();
+    pump_.start(0);
 }
 
 void CaptureCommands::OpenRxLogClick() {
     if (Busy()) return;
     const QString name = host_.prompter.OpenFileName(kOpenTitle, kOpenFilter);
     if (name.isEmpty()) return;
-    load_ = std::make_unique<CaptureLoad>(name);
+    // The reader wakes the pump through the event loop; it touches nothing else of this object.
+    load_ = std::make_unique<CaptureLoad>(
+        name, [this] { QMetaObject::invokeMethod(this, &CaptureCommands::Pump, Qt::QueuedConnection); });
+    opened_ = 0;
     host_.setLoading(true);
     ShowProgress(kOpenTitle, QStringLiteral("正在打开 %1…").arg(QFileInfo(name).fileName()));
-    pump_.start();
 }
 
 void CaptureCommands::Pump() {
+    // The progress dialog's setValue runs the event loop (the dialog is modal), and so does a box
+    // shown while frames are fed: a wake that arrives meanwhile is taken up after this turn, never
+    // inside it, where it could end the save or open under the outer turn's feet.
+    if (pumping_) {
+        wokenWhilePumping_ = true;
+        return;
+    }
+    const QScopedValueRollback<bool> pumping(pumping_, true);
+    wokenWhilePumping_ = false;
     // The dialog's cancel button, its close button and Escape all end up here.
     if (progress_ != nullptr && progress_->wasCanceled()) {
         if (save_) save_->Cancel();
         if (load_) load_->Cancel();
     }
-    if (save_) PumpSave();
-    if (load_) PumpLoad();
-    if (!Busy()) pump_.stop();
+    Next next = Next::Wake;
+    if (save_) next = std::min(next, PumpSave());
+    if (load_) next = std::min(next, PumpLoad());
+    if (wokenWhilePumping_ && next == Next::Wake) next = Next::Now;
+    if (!Busy() || next == Next::Wake)
+        pump_.stop();
+    else
+        pump_.start(next == Next::Now ? 0 : kCatchUpMs);
 }
 
-void CaptureCommands::PumpSave() {
+CaptureCommands::Next CaptureCommands::PumpSave() {
     QElapsedTimer slice;
     slice.start();
     // Steps until the writer's queue is full or the slice is used up; the writer works meanwhile.
@@ -105,8 +123,14 @@ void CaptureCommands::PumpSave() {
         before = save_->Handed();
         save_->Step(CaptureSave::kBlockRecords);
     } while (save_->Handed() != before && slice.elapsed() < kSliceMs);
+    const bool waiting = save_->Handed() == before;
     if (progress_ != nullptr) progress_->setValue(Fraction(save_->Handed(), save_->Total()));
-    if (save_->Done()) FinishSave();
+    if (save_->Done()) {
+        FinishSave();
+        return Next::Wake;
+    }
+    // A full queue, or every record handed and the file not yet complete: the writer needs time.
+    return waiting ? Next::CatchUp : Next::Now;
 }
 
 void CaptureCommands::FinishSave() {
@@ -124,14 +148,30 @@ void CaptureCommands::FinishSave() {
     }
 }
 
-void CaptureCommands::PumpLoad() {
+CaptureCommands::Next CaptureCommands::PumpLoad() {
     QElapsedTimer slice;
     slice.start();
-    // A log waits for the trace's scratch file to keep up; it never makes the trace drop lines.
-    while (slice.elapsed() < kSliceMs && !host_.backlogged() && load_->Take(batch_))
+    Next next = Next::Wake;  // no batch ready: the reader wakes the pump when it has one
+    for (;;) {
+        if (slice.elapsed() >= kSliceMs) {
+            next = Next::Now;
+            break;
+        }
+        // A log waits for the trace's scratch file to keep up; it never makes the trace drop lines.
+        if (host_.backlogged()) {
+            next = Next::CatchUp;
+            break;
+        }
+        if (!load_->Take(batch_)) break;
+        opened_ += batch_.size();
         host_.deliver(batch_);
+    }
     if (progress_ != nullptr) progress_->setValue(Fraction(load_->BytesRead(), load_->FileSize()));
-    if (load_->Finished()) FinishLoad();
+    if (load_->Finished()) {
+        FinishLoad();
+        return Next::Wake;
+    }
+    return next;
 }
 
 void CaptureCommands::FinishLoad() {
@@ -139,6 +179,8 @@ void CaptureCommands::FinishLoad() {
     host_.setLoading(false);
     const bool cancelled = progress_ != nullptr && progress_->wasCanceled();
     EndProgress();
+    // What arrived is said also when the open was cancelled or failed part way: it stays.
+    emit LogOpened(opened_);
     if (load->Error() != 0) {
         // A log that failed part way keeps what it gave before the failure.
         host_.prompter.ErrorReport(QStringLiteral("打开接收记录失败"),

@@ -1,7 +1,9 @@
 #pragma once
 // "保存接收记录…" and "打开接收记录…": the file dialogs, the progress dialog with its cancel
 // button, and the pump that moves records between the trace and the writer (save) or from the
-// reader to the receive side (open) a slice at a time, so the window answers throughout.
+// reader to the receive side (open) a slice at a time, so the window answers throughout. The pump
+// runs only when there is work: the open's reader wakes it when a batch is ready, and while the
+// writer's queue or the trace's scratch file is behind it looks again after a few milliseconds.
 //
 // While a log is opened, live frames wait in the received-frame queue (the host's loading switch)
 // and are shown after the log's frames, in their own order.
@@ -58,11 +60,19 @@ public:
     static const QString kOpenFilter;
     // Time the pump works in one turn of the event loop.
     static constexpr int kSliceMs = 20;
+    // How long the pump lets a writer or the trace's scratch file catch up before it looks again.
+    static constexpr int kCatchUpMs = 5;
+
+signals:
+    // An open has ended (completed, cancelled or failed): the frames it brought.
+    void LogOpened(quint64 frames);
 
 private:
+    // What the pump does after a turn.
+    enum class Next { Now, CatchUp, Wake };
     void Pump();
-    void PumpSave();
-    void PumpLoad();
+    Next PumpSave();
+    Next PumpLoad();
     void FinishSave();
     void FinishLoad();
     void ShowProgress(const QString& title, const QString& label);
@@ -74,4 +84,7 @@ private:
     std::unique_ptr<CaptureSave> save_;
     std::unique_ptr<CaptureLoad> load_;
     std::vector<RxFrame> batch_;
+    quint64 opened_ = 0;  // frames the running open has delivered
+    bool pumping_ = false;
+    bool wokenWhilePumping_ = false;
 };

@@ -1,11 +1,14 @@
 #include "CaptureLoad.h"
 
+#include <utility>
+
 namespace {
 // Batches that may wait for the window at once.
 constexpr size_t kQueuedBatches = 4;
 }  // namespace
 
-CaptureLoad::CaptureLoad(const QString& path) : reader_(path.toStdString()) {
+CaptureLoad::CaptureLoad(const QString& path, std::function<void()> ready)
+    : reader_(path.toStdString()), ready_(std::move(ready)) {
     thread_ = std::thread([this] { ReaderLoop(); });
 }
 
@@ -67,13 +70,19 @@ void CaptureLoad::ReaderLoop() {
             batch[i].Msg = read[i].message;
             batch[i].Stamp = RxFrame::MakeStamp(read[i].hasTime ? read[i].micros : 0, true);
         }
-        std::lock_guard<std::mutex> lock(lock_);
-        if (cancel_) break;
-        batches_.push_back(std::move(batch));
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (cancel_) break;
+            batches_.push_back(std::move(batch));
+        }
+        if (ready_) ready_();
     }
-    std::lock_guard<std::mutex> lock(lock_);
-    error_ = reader_.Error();
-    skipped_ = reader_.SkippedLines();
-    problems_ = reader_.FirstProblems();
-    ended_ = true;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        error_ = reader_.Error();
+        skipped_ = reader_.SkippedLines();
+        problems_ = reader_.FirstProblems();
+        ended_ = true;
+    }
+    if (ready_) ready_();
 }

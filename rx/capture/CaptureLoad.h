@@ -2,15 +2,19 @@
 // Opening a capture log ("打开接收记录…"): a thread of its own reads the file in blocks and turns
 // its lines into received frames with the log's own times (marked as read from a log); the
 // window's thread takes them batch by batch and treats them as received frames. A short queue
-// between the two keeps memory flat whatever the size of the log, and Take never waits.
+// between the two keeps memory flat whatever the size of the log, and Take never waits. The reader
+// calls the ready step whenever a batch is queued and once when it ends, so the window's thread
+// waits for a wake instead of asking again and again.
 //
-// Threads: the public functions belong to the user-interface thread.
+// Threads: the public functions belong to the user-interface thread; the ready step runs on the
+// reader's thread and must only hand the wake over (e.g. a queued call).
 
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +25,7 @@
 
 class CaptureLoad {
 public:
-    explicit CaptureLoad(const QString& path);
+    explicit CaptureLoad(const QString& path, std::function<void()> ready = {});
     // Stops the reader and waits for it.
     ~CaptureLoad();
     CaptureLoad(const CaptureLoad&) = delete;
@@ -50,6 +54,7 @@ private:
     void ReaderLoop();
 
     CaptureLogReader reader_;
+    const std::function<void()> ready_;
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::vector<RxFrame>> batches_;  // under lock_

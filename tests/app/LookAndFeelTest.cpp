@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -121,9 +123,52 @@ TEST_F(LookAndFeelTest, AKindStoresItselfAndDisablesTheSkinsUntilSkinsAreChosenA
     EXPECT_EQ(Stored(*form).SkinName, QStringLiteral("Pumpkin"));
     EXPECT_EQ(Ticked(*form, "MenuSkins"), QStringList{"MenuSkinPumpkin"});
     EXPECT_EQ(WindowColour(), lookstyles::SkinPalette(QStringLiteral("Pumpkin")).color(QPalette::Window));
-    // The status bar keeps its own skin while skins are drawn.
-    EXPECT_EQ(form->statusBar()->palette().color(QPalette::Window),
-              lookstyles::SkinPalette(QStringLiteral("Office2007Silver")).color(QPalette::Window));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+// Every part of the window follows the look: the port's tool pictures are drawn again in the text
+// colour of each look drawn, the style's pictures are taken again from it, and the status bar
+// paints the look's own colours, a dark skin's as well as a light one's.
+TEST_F(LookAndFeelTest, TheToolPicturesAndTheStatusBarFollowEachLookDrawn) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    Action(*form, "MenuNativeStyle")->trigger();
+    // Fully opaque pixels of the picture drawn in exactly this colour.
+    auto inkedPixels = [](const QIcon& icon, const QColor& ink) {
+        const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == ink.rgba();
+        return n;
+    };
+    QStatusBar* bar = form->statusBar();
+    QColor previousInk;
+    for (const char* skin : {"DarkSide", "Silver", "Office2007Black"}) {
+        SCOPED_TRACE(skin);
+        Action(*form, (QByteArray("MenuSkin") + skin).constData())->trigger();
+        const QPalette look = lookstyles::SkinPalette(QLatin1String(skin));
+        const QColor ink = look.color(QPalette::WindowText);
+        for (const char* tool : {"ToolOpenPort", "ToolClosePort"}) {
+            EXPECT_GT(inkedPixels(Action(*form, tool)->icon(), ink), 40) << tool;
+            if (previousInk.isValid() && previousInk != ink) {
+                EXPECT_EQ(inkedPixels(Action(*form, tool)->icon(), previousInk), 0) << tool;
+            }
+        }
+        previousInk = ink;
+        EXPECT_EQ(
+            Action(*form, "ToolAbout")->icon().pixmap(24, 24).toImage(),
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24).toImage());
+        EXPECT_TRUE(bar->autoFillBackground());
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+            EXPECT_EQ(bar->palette().color(role), look.color(role)) << role;
+        EXPECT_EQ(Find<QLabel>(form.get(), "StatusPanelHealth")->palette().color(QPalette::WindowText),
+                  look.color(QPalette::WindowText));
+    }
+    // A kind's colours too.
+    Action(*form, "MenuKindOffice11")->trigger();
+    EXPECT_EQ(bar->palette().color(QPalette::Window),
+              lookstyles::KindPalette(LookAndFeel::Kind::Office11).color(QPalette::Window));
     EXPECT_TRUE(prompter.shown.empty());
 }
 

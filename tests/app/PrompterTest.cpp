@@ -1,14 +1,18 @@
 // The real prompter's boxes: a detail such as "串口打开失败！"'s device path and reason is shown on
-// lines of its own, not wrapped into a narrow column.
+// lines of its own, not wrapped into a narrow column; with Qt's own translation installed as the
+// program does at start, a question's buttons speak the window's language.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include "QtPrompter.h"
+#include "QtTranslation.h"
 
 namespace {
 
@@ -40,6 +44,28 @@ TEST(QtPrompterTest, ALongDetailLineIsNotWrappedIntoANarrowBox) {
     const int reportWidth =
         DetailWidthShown([&] { prompter.ErrorReport(QStringLiteral("打开串口失败"), detail); });
     EXPECT_GE(reportWidth, needed);
+    EXPECT_FALSE(prompter.Showing());
+}
+
+TEST(QtPrompterTest, TheDeleteQuestionsButtonsReadChineseWithQtsTranslation) {
+    QTranslator* translation = InstallQtTranslation(*qApp);
+    ASSERT_NE(translation, nullptr) << "Qt's Chinese translation is part of the set-up";
+    QtPrompter prompter;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QMessageBox::StandardButton which : {QMessageBox::Ok, QMessageBox::Cancel})
+            if (QAbstractButton* button = box->button(which)) buttons << button->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    const bool answer = prompter.Question(QStringLiteral("警告"), QStringLiteral("确定删除该页面？"),
+                                          Prompter::Icon::Information);
+    QCoreApplication::removeTranslator(translation);
+    delete translation;
+
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("确定"), QStringLiteral("取消")}));
+    EXPECT_FALSE(answer);
     EXPECT_FALSE(prompter.Showing());
 }
 
