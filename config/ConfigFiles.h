@@ -7,6 +7,21 @@
 
 namespace configfiles {
 
+// The folders an installed package puts its programs in: /usr/bin and /usr/local/bin.
+QStringList SystemProgramFolders();
+
+// True when dir is one of folders, also when reached through a link (/bin on a merged /usr) or
+// written with a trailing slash or dot segments. An unpacked copy of a package
+// (/tmp/root/usr/bin) is not.
+bool IsSystemProgramFolder(const QString& dir, const QStringList& folders);
+
+// Where data.mdb lives for a program in programDir. For one of systemFolders, always the user's
+// data folder, even when the folder takes new files (root), so that nothing is ever written
+// beside an installed program. Otherwise programDir when it takes new files, else the user's
+// data folder, where a data.mdb standing beside the program is copied on first use. Empty result
+// and *error set when there is no place.
+QString LocateDatabase(const QString& programDir, const QStringList& systemFolders, QString* error);
+
 // Really creates (and removes) a file in dir: permission bits alone say nothing for root, a
 // read-only mount or an immutable folder. *why gets the system's words when it fails.
 bool FolderAcceptsNewFiles(const QString& dir, QString* why);

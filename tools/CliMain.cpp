@@ -25,6 +25,7 @@
 #include "FrameText.h"
 #include "NumberParse.h"
 #include "RtCan.h"
+#include "VarnelVersion.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "       varnel-cli send PORT [-b BAUD] [-i MS] [-r REPEAT] [-w MS] FRAME...\n"
     "       varnel-cli encode TYPE LIST VALUE [TYPE LIST VALUE]...\n"
     "       varnel-cli decode TYPE LIST FRAME\n"
+    "       varnel-cli --help | --version\n"
     "\n"
     "Talks to a serial-to-CAN adapter (or varnel-adapter-sim) through its serial port, and packs\n"
     "and reads the typed fields of data-group pages and chart series without one.\n"
@@ -119,12 +121,16 @@ struct Options {
     std::vector<std::string> fieldArgs;
 };
 
-// Gives 0 when the options are good, -1 after --help, 2 after a usage error.
+// Gives 0 when the options are good, -1 after --help or --version, 2 after a usage error.
 int ParseOptions(int argc, char** argv, Options& o) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     for (std::string_view a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return -1;
+        }
+        if (a == "--version") {
+            std::puts("varnel-cli " VARNEL_VERSION);
             return -1;
         }
     }

@@ -17,6 +17,7 @@
 #include "NumberParse.h"
 #include "PortSymlink.h"
 #include "PseudoTerminal.h"
+#include "VarnelVersion.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "usage: varnel-adapter-sim [--link PATH] [--baud N] [--echo] [--reply] [--answer-remote] [--print]\n"
     "                          [--gen ID:PERIOD_MS[:PATTERN]]... [--replay FILE [--speed X] [--loop]]\n"
     "                          [--corrupt-every N] [--noise-every N] [--seed N] [--flood N]\n"
+    "       varnel-adapter-sim --help | --version\n"
     "\n"
     "Plays a serial-to-CAN adapter on a new pseudo-terminal until SIGINT (Ctrl-C) or SIGTERM.\n"
     "The first line on stdout is the pseudo-terminal's device path: open it in Varnel or varnel-cli.\n"
@@ -76,7 +78,7 @@ struct Options {
     AdapterConfig config;
 };
 
-// Gives 0 when the options are good, -1 after --help, 2 after a usage error.
+// Gives 0 when the options are good, -1 after --help or --version, 2 after a usage error.
 int ParseOptions(int argc, char** argv, Options& o) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -94,6 +96,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return -1;
+        } else if (a == "--version") {
+            std::puts("varnel-adapter-sim " VARNEL_VERSION);
             return -1;
         } else if (a == "--echo") {
             o.config.echo = true;

@@ -1,4 +1,5 @@
-// Where data.mdb lives: beside the executable when that folder takes new files, else in the
+// Where data.mdb lives: for an installed program (/usr/bin, /usr/local/bin) always in the user's
+// data folder; otherwise beside the executable when that folder takes new files, else in the
 // user's data folder, where a database shipped beside the executable is copied once.
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "ConfigDatabase.h"
+#include "ConfigFiles.h"
 #include "ConfigTestSupport.h"
 
 namespace {
@@ -150,6 +152,79 @@ TEST_F(ConfigLocateTest, FirstUseCopyAfterAKilledProgram) {
             for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
                 QFile::remove(dir + "/" + name);
     }
+}
+
+// The installed folders, however the path to them is written or linked; an unpacked copy of a
+// package is not one of them.
+TEST_F(ConfigLocateTest, SystemProgramFoldersAreKnownHoweverTheyAreReached) {
+    const QString unpacked = dir_.filePath("root/usr/bin");
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("root/usr/local/bin")));
+    const QString linked = dir_.filePath("bin-link");
+    ASSERT_TRUE(QFile::link("/usr/bin", linked));
+    struct Case {
+        QString Dir;
+        bool Installed;
+    };
+    const std::vector<Case> cases = {
+        {"/usr/bin", true},
+        {"/usr/bin/", true},
+        {"/usr/./bin", true},
+        {"/usr/local/bin", true},
+        {"/usr/local/../local/bin/", true},
+        {linked, true},
+        {"/usr", false},
+        {"/usr/sbin", false},
+        {"/usr/lib", false},
+        {unpacked, false},
+        {dir_.filePath("root/usr/local/bin"), false},
+        {ProgramDir(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dir.toStdString());
+        EXPECT_EQ(configfiles::IsSystemProgramFolder(c.Dir, configfiles::SystemProgramFolders()),
+                  c.Installed);
+    }
+}
+
+// An installed program never writes beside itself, even where it could (run as root): its
+// workspace is the user's. Here the writable program folder stands for the installed one.
+TEST_F(ConfigLocateTest, InstalledProgramKeepsItsDatabaseInTheUserDataFolder) {
+    qputenv("XDG_DATA_HOME", XdgHome().toLocal8Bit());
+    const QString linked = dir_.filePath("program-link");
+    ASSERT_TRUE(QFile::link(ProgramDir(), linked));
+    const QString beside = ProgramDir() + "/data.mdb";
+    const QString user = XdgHome() + "/varnel/data.mdb";
+    struct Case {
+        const char* Name;
+        QString Dir;
+        QStringList Installed;
+        QString Expected;
+    };
+    const std::vector<Case> cases = {
+        {"an installed program", ProgramDir(), {"/usr/bin", ProgramDir()}, user},
+        {"started through a link", linked, {ProgramDir()}, user},
+        {"named through a link", ProgramDir(), {linked}, user},
+        {"a build or unpacked folder", ProgramDir(), configfiles::SystemProgramFolders(), beside},
+        {"the real /usr/bin", "/usr/bin", configfiles::SystemProgramFolders(), user},
+        {"the real /usr/local/bin", "/usr/local/bin", configfiles::SystemProgramFolders(), user},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString error;
+        EXPECT_EQ(configfiles::LocateDatabase(c.Dir, c.Installed, &error), c.Expected) << error.toStdString();
+        // Locating writes nothing beside the program, whichever place it picks.
+        EXPECT_TRUE(
+            QDir(ProgramDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists("/usr/bin/data.mdb"));
+    EXPECT_EQ(LocateConfigDatabase("/usr/bin", nullptr), user);
+
+    // Without HOME and XDG_DATA_HOME an installed program has no place and says why.
+    QProcessEnvironment env;
+    HelperResult result = RunHelper({"locate", "/usr/bin"}, env);
+    EXPECT_TRUE(result.Output.startsWith("ERROR: ")) << result.Output.toStdString();
+    EXPECT_TRUE(result.Output.contains("系统的程序文件夹")) << result.Output.toStdString();
 }
 
 }  // namespace

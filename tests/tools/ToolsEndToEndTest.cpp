@@ -29,6 +29,7 @@
 #include "PseudoTerminal.h"
 #include "Subprocess.h"
 #include "TestFrames.h"
+#include "VarnelVersion.h"
 
 namespace {
 
@@ -299,6 +300,14 @@ TEST_F(ToolsEndToEnd, ExitCodesAndMessages) {
     const ToolResult help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: varnel-cli ports"), std::string::npos);
+    // --version answers wherever it stands, without touching a port.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"dump", "/nonexistent/port", "--version"}}) {
+        const ToolResult version = Cli(args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "varnel-cli " VARNEL_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
 }
 
 TEST_F(ToolsEndToEnd, PermissionDeniedNamesTheOwningGroup) {
@@ -502,6 +511,10 @@ TEST_F(ToolsEndToEnd, SimulatorRefusesBadArguments) {
     const ToolResult help = RunTool({kSim, "--help"}, 10s);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: varnel-adapter-sim"), std::string::npos);
+    // --version answers without making a pseudo-terminal.
+    const ToolResult version = RunTool({kSim, "--version"}, 10s);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "varnel-adapter-sim " VARNEL_VERSION "\n");
 }
 
 TEST_F(ToolsEndToEnd, DumpStopsCleanlyWhenItsReaderGoesAway) {
