@@ -23,7 +23,7 @@ class QPushButton;
 class TxArea;
 class TxGridModel;
 class TxGridPanel;
-class TxGridView;
+class GridView;
 class TxPage;
 
 class TEditTxForm : public QDialog {
@@ -34,7 +34,7 @@ public:
 
     // Loads the dialog from the page whose grid view this is: add mode on the new-page tab (no
     // field columns and a blank caption), edit mode on a data-group page.
-    void SetTable(TxGridView* view);
+    void SetTable(GridView* view);
     bool AddMode() const { return addMode_; }
     TxPage* Page() const { return page_; }
 
@@ -45,7 +45,7 @@ public:
     // The field grid's rows as their cells show them.
     std::vector<TxFieldRow> FieldRows() const;
     TxGridModel* FieldGrid() const { return fields_; }
-    TxGridView* FieldGridView() const;
+    GridView* FieldGridView() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -149,7 +149,7 @@ TxPage* TxArea::AddTab(const QString& name, int index, bool newPageTab) {
     return tab;
 }
 
-TxGridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab) {
+GridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab) {
     return tab.CreateTxGrid(index, pageId, newPageTab);
 }
 

@@ -10,7 +10,7 @@
 #include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
-#include "TxGridView.h"
+#include "GridView.h"
 #include "TxPageStore.h"
 #include "WidgetSendBox.h"
 
@@ -60,11 +60,11 @@ TxPage::TxPage(TxArea& area, Kind kind, const QString& tabName, ConfigDatabase* 
 
 TxPage::~TxPage() = default;
 
-TxGridView* TxPage::View() const {
+GridView* TxPage::View() const {
     return panel_ ? panel_->View() : nullptr;
 }
 
-TxGridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
+GridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
     if (panel_) return panel_->View();
     gridIndex_ = index;
     pageId_ = pageId;
@@ -106,13 +106,13 @@ void TxPage::WireGrid() {
         [this](int row) { area_.cxGrid1TableView1DataControllerNewRecord(model_, row); });
     connect(model_, &TxGridModel::RowPosted, this,
             [this] { area_.cxGrid1TableViewDataControllerAfterPost(model_); });
-    connect(panel_->View(), &TxGridView::EnterPressed, this,
+    connect(panel_->View(), &GridView::EnterPressed, this,
             [this] { area_.cxGrid1TableView1KeyPress(QChar(13)); });
 }
 
 void TxPage::WireSendBox() {
     box_->SetFocusCell([this](int row, int column) {
-        if (TxGridView* view = View()) view->FocusCell(row, column);
+        if (GridView* view = View()) view->FocusCell(row, column);
     });
     connect(box_->SendButton(), &QPushButton::clicked, this, [this] {
         if (control_) area_.cxButtonSendDefaultClick(*control_);
@@ -187,5 +187,5 @@ bool TxPage::BeforeDelete(int row) {
 }
 
 void TxPage::CommitOpenEditor() {
-    if (TxGridView* view = View()) view->CommitOpenEditor();
+    if (GridView* view = View()) view->CommitOpenEditor();
 }
