@@ -21,8 +21,8 @@ QColor StoredColor(uint32_t value);
 struct GridCell {
     enum class Kind { None, Text, Mask, Choice, Color, Check };
     Kind kind = Kind::None;
-    QString mask;          // Mask
-    QStringList choices;   // Choice
+    QString mask;         // Mask
+    QStringList choices;  // Choice
     // Choice: a cell whose text is not in the list opens on the first entry.
     bool preselectFirst = false;
 };

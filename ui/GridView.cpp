@@ -174,7 +174,8 @@ void GridView::DeleteRow() {
     const int column = current.column();
     if (BeforeDelete && !BeforeDelete(row)) return;
     if (!model()->removeRows(row, 1)) return;
-    if (model()->rowCount() > 0) setCurrentIndex(model()->index(std::min(row, model()->rowCount() - 1), column));
+    if (model()->rowCount() > 0)
+        setCurrentIndex(model()->index(std::min(row, model()->rowCount() - 1), column));
 }
 
 QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QRegularExpressionValidator>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
@@ -29,7 +29,8 @@ QLineEdit* AxisEdit(QWidget* parent, const QString& name, const QString& accessi
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setAccessibleName(accessible);
-    edit->setValidator(new QRegularExpressionValidator(AnchoredMask(QString::fromLatin1(masks::kName)), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(AnchoredMask(QString::fromLatin1(masks::kName)), edit));
     edit->setFixedWidth(121);
     return edit;
 }
@@ -101,7 +102,8 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     grid_->setAccessibleName(QStringLiteral("曲线"));
     grid_->setObjectName(QStringLiteral("cxGrid1"));
     auto* delegate = new GridCellDelegate(CellOf, EditorCellOptions(), grid_);
-    connect(delegate, &GridCellDelegate::EditingStarted, this, &TEditChartSeriesForm::cxGrid1TableView1Editing);
+    connect(delegate, &GridCellDelegate::EditingStarted, this,
+            &TEditChartSeriesForm::cxGrid1TableView1Editing);
     grid_->setItemDelegate(delegate);
     static const std::array<const char*, ColumnCount> names = {
         "cxGrid1TableView1ColumnName",       "cxGrid1TableView1ColumnXID",

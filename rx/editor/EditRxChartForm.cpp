@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QRegularExpressionValidator>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -141,7 +141,9 @@ void TEditRxChartForm::SetPage(int tabIndex) {
         cells_->setRowCount(int(charts.size()));
         for (int r = 0; r < int(charts.size()); ++r) {
             TRxChartInfo& c = *charts[size_t(r)];
-            auto set = [&](int col, const QString& text) { cells_->setItem(r, col, new QStandardItem(text)); };
+            auto set = [&](int col, const QString& text) {
+                cells_->setItem(r, col, new QStandardItem(text));
+            };
             set(ColType, c.IsXY ? QStringLiteral("X-Y") : QStringLiteral("Y-T"));
             set(ColLeftAxis, c.Chart ? c.Chart->yAxis->label() : QString());
             set(ColBottomAxis, c.Chart ? c.Chart->xAxis->label() : QString());

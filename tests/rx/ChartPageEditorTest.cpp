@@ -14,15 +14,16 @@
 #include <functional>
 #include <memory>
 
+#include <QStandardItemModel>
 #include "ConfigDatabase.h"
 #include "EditRxChartForm.h"
+#include "GridView.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPage.h"
 #include "RxChartPages.h"
 #include "RxHandOver.h"
 #include "ScriptedPrompter.h"
-#include "SeriesGrid.h"
 
 using namespace chart_page_editor;
 
@@ -99,10 +100,10 @@ protected:
     }
     QLineEdit* Field(const char* name) { return Form()->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     void Row(int row, const QStringList& cells) {
-        EditorGridView* grid = Form()->Grid();
-        if (row >= grid->rowCount()) Form()->Grid()->AppendRow();
+        GridView* grid = Form()->Grid();
+        if (row >= grid->model()->rowCount()) Form()->Grid()->AppendRow();
         for (int c = 0; c < cells.size(); ++c)
-            grid->setItem(row, c, new QTableWidgetItem(cells[c]));
+            Form()->Cells()->setItem(row, c, new QStandardItem(cells[c]));
     }
     void Page(const QString& name, const QString& w, const QString& h) {
         Field("cxTextEditName")->setText(name);
@@ -159,7 +160,7 @@ TEST_F(ChartPageEditorTest, OpenersByTabAndGesture) {
         if (!c.adding) {
             EXPECT_EQ(Field("cxTextEditName")->text(), QStringLiteral("P"));
             EXPECT_FALSE(Field("cxTextEditName")->isEnabled());
-            EXPECT_EQ(Form()->Grid()->rowCount(), 2);
+            EXPECT_EQ(Form()->Grid()->model()->rowCount(), 2);
         }
         Close();
         EXPECT_FALSE(Form());
@@ -269,7 +270,7 @@ TEST_F(ChartPageEditorTest, ASingleRowFillsTheTab) {
 TEST_F(ChartPageEditorTest, ADeletedChartStaysDeletedAfterCancel) {
     area->cxPageControl2DblClick(1);
     ASSERT_TRUE(Form());
-    Form()->Grid()->setCurrentCell(0, 0);
+    Form()->Grid()->setCurrentIndex(Form()->Grid()->model()->index(0, 0));
     Form()->Grid()->DeleteRow();
     Close();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM VLRxChart")), 1);
@@ -282,7 +283,7 @@ TEST_F(ChartPageEditorTest, ChangingAChartRowStoresIt) {
     area->cxPageControl2DblClick(1);
     ASSERT_TRUE(Form());
     Form()->cxGridRxConfigTableView1Editing();
-    Form()->Grid()->setItem(1, ColLeftAxis, new QTableWidgetItem(QStringLiteral("转速")));
+    Form()->Cells()->setItem(1, ColLeftAxis, new QStandardItem(QStringLiteral("转速")));
     EXPECT_EQ(Form()->RowAction(1), 2);
     EXPECT_EQ(Form()->RowAction(0), 0);
     Save();

@@ -101,7 +101,7 @@ TEST_F(ChartPagesTest, NoPagesGiveTheTextTabAndTheNewPageTab) {
     EXPECT_EQ(Tabs()->widget(1)->objectName(), QStringLiteral("Rx新建"));
     EXPECT_EQ(MenuTexts(), (QStringList{QStringLiteral("新建"), QStringLiteral("-")}));
     EXPECT_EQ(MenuTags(), QList<int>{0});
-    EXPECT_EQ(area->ChartPages().RxNameCounter, 0);
+    EXPECT_EQ(area->ChartPages().RxNameCounter(), 0);
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -123,7 +123,7 @@ TEST_F(ChartPagesTest, TwoPagesNumberTheMenuAndNameTheCharts) {
     EXPECT_EQ(MenuTexts(), (QStringList{QStringLiteral("新建"), QStringLiteral("-"), QStringLiteral("速度"),
                                         QStringLiteral("温度")}));
     EXPECT_EQ(MenuTags(), (QList<int>{2, 0, 1}));
-    EXPECT_EQ(area->ChartPages().RxNameCounter, 2);
+    EXPECT_EQ(area->ChartPages().RxNameCounter(), 2);
 
     auto* page2 = area->ChartPages().Page(2);
     ASSERT_TRUE(page2 && page2->Info);

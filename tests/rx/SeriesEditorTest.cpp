@@ -14,8 +14,10 @@
 #include <QTest>
 #include <memory>
 
+#include <QStandardItemModel>
 #include "ConfigDatabase.h"
 #include "EditChartSeriesForm.h"
+#include "GridView.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPages.h"
@@ -23,7 +25,6 @@
 #include "RxFrames.h"
 #include "RxHandOver.h"
 #include "ScriptedPrompter.h"
-#include "SeriesGrid.h"
 
 using namespace series_editor;
 
@@ -109,7 +110,7 @@ public:
     }
     // Types into a cell through its editor and presses Enter, as a user does.
     void Type(int row, int column, const QString& text) {
-        grid->setCurrentCell(row, column);
+        grid->setCurrentIndex(grid->model()->index(row, column));
         grid->edit(grid->model()->index(row, column));
         auto edits = grid->viewport()->findChildren<QLineEdit*>();
         ASSERT_FALSE(edits.isEmpty());
@@ -120,7 +121,7 @@ public:
     }
     // Chooses an entry of a drop-down cell (a colour by its stored value).
     void Choose(int row, int column, const QVariant& value) {
-        grid->setCurrentCell(row, column);
+        grid->setCurrentIndex(grid->model()->index(row, column));
         grid->edit(grid->model()->index(row, column));
         auto boxes = grid->viewport()->findChildren<QComboBox*>();
         ASSERT_FALSE(boxes.isEmpty());
@@ -132,13 +133,13 @@ public:
         QApplication::processEvents();
     }
     QString Cell(int row, int column) {
-        QTableWidgetItem* item = grid->item(row, column);
+        QStandardItem* item = form->Cells()->item(row, column);
         return item ? item->text() : QString();
     }
     QStringList ShownCaptions() {
         QStringList shown;
-        for (int c = 0; c < grid->columnCount(); ++c)
-            if (!grid->isColumnHidden(c)) shown << grid->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c)) shown << grid->model()->headerData(c, Qt::Horizontal).toString();
         return shown;
     }
     // A complete new Y-T row.
@@ -168,7 +169,7 @@ public:
     RxChart* yt = nullptr;
     RxChart* xy = nullptr;
     TEditChartSeriesForm* form = nullptr;
-    EditorGridView* grid = nullptr;
+    GridView* grid = nullptr;
 };
 
 TEST_F(SeriesEditorTest, ShowsTheColumnsOfTheChartKindAndItsSeries) {
@@ -180,7 +181,7 @@ TEST_F(SeriesEditorTest, ShowsTheColumnsOfTheChartKindAndItsSeries) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("修改曲线属性"));
     EXPECT_EQ(ShownCaptions(),
               (QStringList{"Name", "YID", "YItems", "YDataType", "YFormat", "K", "B", "SeriesColor"}));
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, ColName), QStringLiteral("temp"));
     EXPECT_EQ(Cell(0, ColK), QStringLiteral("0.1"));
     EXPECT_EQ(form->RowAction(0), 0);
@@ -200,18 +201,18 @@ TEST_F(SeriesEditorTest, ANewRowStartsWithKOneAndBZeroAndEnterMovesOnWithoutSavi
     Build();
     ASSERT_TRUE(Open(yt));
     Click("cxGrid1NavigatorAppend");
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, ColK), QStringLiteral("1"));
     EXPECT_EQ(Cell(0, ColB), QStringLiteral("0"));
     EXPECT_EQ(form->RowAction(0), 1);
     Type(0, ColName, QStringLiteral("rpm"));
     EXPECT_EQ(Cell(0, ColName), QStringLiteral("rpm"));
     // Enter went to the next shown cell, not to "确定".
-    EXPECT_EQ(grid->currentColumn(), int(ColYID));
+    EXPECT_EQ(grid->currentIndex().column(), int(ColYID));
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(prompter.shown.empty());
     QTest::keyClick(grid, Qt::Key_Return);
-    EXPECT_EQ(grid->currentColumn(), int(ColYItems));
+    EXPECT_EQ(grid->currentIndex().column(), int(ColYItems));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -226,9 +227,9 @@ TEST_F(SeriesEditorTest, EveryCheckShowsItsMessageAndStoresNothing) {
          QStringLiteral("横坐标不能为空!")},
         {"left axis", [](SeriesEditorTest& t) { t.Edit("cxTextEditLeftAxis")->clear(); },
          QStringLiteral("纵坐标不能为空!")},
-        {"no colour", [](SeriesEditorTest& t) { t.grid->setItem(0, ColColor, new QTableWidgetItem); },
+        {"no colour", [](SeriesEditorTest& t) { t.form->Cells()->setItem(0, ColColor, new QStandardItem); },
          QStringLiteral("\"SeriesColor\"字段不能为空!")},
-        {"no name", [](SeriesEditorTest& t) { t.grid->setItem(0, ColName, new QTableWidgetItem); },
+        {"no name", [](SeriesEditorTest& t) { t.form->Cells()->setItem(0, ColName, new QStandardItem); },
          QStringLiteral("\"Name\"字段不能为空!")},
         {"emptied K", [](SeriesEditorTest& t) { t.Type(0, ColK, QString()); },
          QStringLiteral("\"K\"字段不能为空!")},
@@ -345,7 +346,7 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     AddSeries(ytChart, QStringLiteral("b"), QStringLiteral("00000002"), QStringLiteral("标准帧"));
     Build();
     ASSERT_TRUE(Open(yt));
-    grid->setCurrentCell(0, ColName);
+    grid->setCurrentIndex(grid->model()->index(0, ColName));
     Click("cxGrid1NavigatorDelete");
     Click("cxButtonCancle");
     EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 1);
@@ -357,10 +358,10 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     EXPECT_EQ(yt->Core().Series(0).PointCount(), 1u);
 
     ASSERT_TRUE(Open(yt));
-    EXPECT_EQ(grid->rowCount(), 1);
-    grid->setCurrentCell(0, ColName);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    grid->setCurrentIndex(grid->model()->index(0, ColName));
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
     Click("cxButtonOK");
     EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 0);
     EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
@@ -399,7 +400,7 @@ TEST_F(SeriesEditorTest, TextsRoundTripAndAFailedSaveChangesNothing) {
     EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 1);
     ASSERT_EQ(yt->Core().SeriesCount(), 1u);
     EXPECT_EQ(yt->Core().Series(0).Name(), name);
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
 }
 
 TEST_F(SeriesEditorTest, FramesReceivedWhileOpenAreShownAndPlottedInOrderAfterItCloses) {

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+#include "GridRowIndicator.h"
 #include "GroupColumns.h"
 #include "LinkSender.h"
 #include "PtyPair.h"
@@ -18,7 +19,6 @@
 #include "TxGridPanel.h"
 #include "TxPage.h"
 #include "TxPageMenu.h"
-#include "GridRowIndicator.h"
 #include "TxTestSupport.h"
 #include "TxUiSupport.h"
 

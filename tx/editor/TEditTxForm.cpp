@@ -12,15 +12,15 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "EditMasks.h"
 #include "FieldCodec.h"
+#include "GridView.h"
 #include "GroupColumns.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
-#include "GridView.h"
-#include "EditMasks.h"
 #include "TxPage.h"
 
 namespace {

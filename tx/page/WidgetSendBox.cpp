@@ -10,8 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "TxColumns.h"
 #include "EditMasks.h"
+#include "TxColumns.h"
 
 WidgetSendBox::Names WidgetSendBox::BasicNames() {
     return {QStringLiteral("cxGroupBoxDefault"),

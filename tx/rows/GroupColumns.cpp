@@ -3,8 +3,8 @@
 #include <string>
 
 #include "CellToInt.h"
-#include "TxGridModel.h"
 #include "EditMasks.h"
+#include "TxGridModel.h"
 
 TxColumnSpec& AddTxColumn(std::vector<TxColumnSpec>& columns, const QString& caption, TxColumnKind kind,
                           int width, TxStoredField field) {
