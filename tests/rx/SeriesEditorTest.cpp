@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <QStandardItemModel>
+#include "ChartDatabase.h"
 #include "ConfigDatabase.h"
 #include "EditChartSeriesForm.h"
 #include "GridView.h"
@@ -33,51 +34,38 @@ namespace {
 class SeriesEditorTest : public ::testing::Test {
 public:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QString error;
-        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        q = std::make_unique<ConfigQuery>(*db);
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
-                           "VALUES ('2', '1', 'P', '2')"));
-        page = q->LastInsertId();
+        ASSERT_TRUE(data.Open(&error)) << error.toStdString();
+        db = &data.Db();
+        q = &data.Query();
+        page =
+            data.AddPage(QStringLiteral("P"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"));
         ytChart = AddChart(QStringLiteral("Y-T"), QStringLiteral("0"));
         xyChart = AddChart(QStringLiteral("X-Y"), QStringLiteral("1"));
     }
     void TearDown() override { area.reset(); }
 
     int64_t AddChart(const QString& type, const QString& left) {
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, LeftAxisName, BottomAxisName, "
-                           "SeriesNum, [Top], [Left], [Width], [Height]) VALUES (?, ?, '值', '点', '0', '0', "
-                           "?, '1', '1')"),
-            {qint64(page), type, left});
-        return q->LastInsertId();
+        ChartDatabase::Chart c;
+        c.type = type;
+        c.left = left;
+        c.leftAxis = QStringLiteral("值");
+        c.bottomAxis = QStringLiteral("点");
+        return data.AddChart(page, c);
     }
     int64_t AddSeries(int64_t chart, const QString& name, const QString& yid, const QString& yFormat,
                       const QString& k = QStringLiteral("1")) {
-        q->ExecuteSql(
-            QStringLiteral(
-                "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
-                "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) "
-                "VALUES (?, ?, ?, '00000010', '0', 'u8', '标准帧', ?, '0', 'u8', ?, ?, '0', '255')"),
-            {qint64(chart), qint64(page), name, yid, yFormat, k});
-        return q->LastInsertId();
+        ChartDatabase::Series s;
+        s.name = name;
+        s.xid = QStringLiteral("00000010");
+        s.yid = yid;
+        s.yFormat = yFormat;
+        s.k = k;
+        return data.AddSeries(page, chart, s);
     }
-    QString Stored(const QString& sql, const QVariantList& values = {}) {
-        ConfigQuery r(*db);
-        r.OpenSql(sql, values);
-        const QString text = r.Eof() ? QStringLiteral("<none>") : r.FieldText(QStringLiteral("v"));
-        r.CloseSql();
-        return text;
-    }
+    QString Stored(const QString& sql, const QVariantList& values = {}) { return data.Stored(sql, values); }
     int Count(const QString& table) {
-        ConfigQuery r(*db);
-        r.OpenSql(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
-        const int n = r.FieldInt(QStringLiteral("n"));
-        r.CloseSql();
-        return n;
+        return data.Count(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
     }
 
     void Build() {
@@ -157,9 +145,9 @@ public:
         return m;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ConfigDatabase> db;
-    std::unique_ptr<ConfigQuery> q;
+    ChartDatabase data;
+    ConfigDatabase* db = nullptr;
+    ConfigQuery* q = nullptr;
     int64_t page = 0, ytChart = 0, xyChart = 0;
     RxHandOver handOver;
     int32_t pending = 0;
