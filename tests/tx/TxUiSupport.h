@@ -14,10 +14,10 @@
 
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
+#include "GridView.h"
 #include "ScriptedPrompter.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
-#include "GridView.h"
 
 inline bool WaitFor(const std::function<bool()>& pred, int limitMs = 3000) {
     QElapsedTimer t;

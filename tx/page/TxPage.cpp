@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "GridView.h"
 #include "GroupColumns.h"
 #include "SendEngine.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
-#include "GridView.h"
 #include "TxPageStore.h"
 #include "WidgetSendBox.h"
 
