@@ -23,10 +23,27 @@ int32_t StoredInt(const QString& text, int32_t fallback, const QString& what, QS
     }
     return int32_t(v);
 }
+// A series record made from its row, added to its chart; gives the problems of a series that
+// cannot be fed as set.
+template <class Row>
+QStringList AddStoredSeries(RxChart& chart, int32_t id, const Row& row, uint32_t color) {
+    if (chart.Core().IsXY()) {
+        auto r = std::make_unique<TArrowSeriesInfo>();
+        r->ID = id;
+        FillSeriesRecord(*r, row);
+        return chart.AddSeries(std::move(r), color);
+    }
+    auto r = std::make_unique<TSeriesInfo>();
+    r->ID = id;
+    FillSeriesRecord(*r, row);
+    return chart.AddSeries(std::move(r), color);
+}
 
-std::optional<ByteList> StoredList(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
-    return StrToList(text.toStdString());
+int SeriesIndexOf(const RxChart& chart, const TSeriesInfo* record) {
+    const ChartCore& core = chart.Core();
+    for (size_t i = 0; record && i < core.SeriesCount(); ++i)
+        if (&core.Series(i).Base() == record) return int(i);
+    return -1;
 }
 }  // namespace
 
@@ -129,41 +146,13 @@ void RxChartPages::BuildRxPages(ConfigDatabase& db) {
                                     QStringLiteral("”的颜色不是颜色值：“") + s.Color + QStringLiteral("”");
                     color = ChartSeries::kNoColor;
                 }
-                QStringList seriesProblems;
-                if (chart->Core().IsXY()) {
-                    auto r = std::make_unique<TArrowSeriesInfo>();
-                    r->XID = s.XID;
-                    r->XDataType = s.XDataType;
-                    r->YID = s.YID;
-                    r->YDataType = s.YDataType;
-                    r->SeriesName = s.SeriesName;
-                    r->YFormat = s.YFormat;
-                    r->XFormat = s.XFormat;
-                    r->K = s.K;
-                    r->B = s.B;
-                    r->ID = int32_t(s.ID);
-                    r->XItems = StoredList(s.XItem);
-                    r->YItems = StoredList(s.YItem);
-                    seriesProblems = chart->AddSeries(std::move(r), *color);
-                } else {
-                    auto r = std::make_unique<TSeriesInfo>();
-                    r->YID = s.YID;
-                    r->YDataType = s.YDataType;
-                    r->YFormat = s.YFormat;
-                    r->SeriesName = s.SeriesName;
-                    r->K = s.K;
-                    r->B = s.B;
-                    r->ID = int32_t(s.ID);
-                    r->YItems = StoredList(s.YItem);
-                    seriesProblems = chart->AddSeries(std::move(r), *color);
-                }
-                problems << seriesProblems;
+                problems << AddStoredSeries(*chart, int32_t(s.ID), s, *color);
             }
         }
     }
     RxChartPage* newTab = AddRxPageTab(QStringLiteral("新建"), int(pages.size()));
     newTab->Info = std::make_unique<TRxPageInfo>();
-    RxNameCounter = int32_t(pages.size());
+    nameCounter_ = int32_t(pages.size());
     RebuildFeedIndex();
     if (!problems.isEmpty())
         prompter_.ErrorReport(QStringLiteral("接收图表的配置有误，有问题的设置已跳过"),
@@ -256,12 +245,107 @@ void RxChartPages::cxPageControl2Change(int index) {
         RxChartPage* page = Page(index);
         if (page && page->Info && SampleSkinColor) {
             const QColor color = SampleSkinColor();
-            for (const auto& c : page->Info->Charts) {
-                if (!c->Chart) continue;
-                c->Chart->SetGradientEnd(color);
-                if (ToolBarColor) ToolBarColor(color);
-            }
+            for (const auto& c : page->Info->Charts)
+                if (c->Chart) ApplyLookColor(c->Chart, color);
         }
     }
     if (index != pageControl_->count() - 1) LastRxPageIndex = index;
+}
+
+void RxChartPages::ApplyLookColor(RxChart* chart, const QColor& color) {
+    chart->SetGradientEnd(color);
+    if (ToolBarColor) ToolBarColor(color);
+}
+
+void RxChartPages::SetAxisTitles(RxChart* chart, const QString& bottom, const QString& left) {
+    chart->yAxis->setLabel(left);
+    chart->xAxis->setLabel(bottom);
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void RxChartPages::ApplyPage(int tabIndex, const PageEdit& edit, bool added) {
+    RxChartPage* tab = Page(tabIndex);
+    if (!tab || !tab->Info) return;
+    TRxPageInfo& page = *tab->Info;
+    pageControl_->setTabText(tabIndex, edit.name);
+    tab->setObjectName(QStringLiteral("Rx") + edit.name);
+    page.ID = edit.id;
+    page.ChartWidthDivNum = edit.across;
+    page.ChartHeightDivNum = edit.down;
+    const int n = int(edit.charts.size());
+    page.ChartNum = n;
+    const QColor sampled = SampleSkinColor ? SampleSkinColor() : QColor();
+    for (int r = 0; r < n; ++r) {
+        const ChartEdit& row = edit.charts[size_t(r)];
+        TRxChartInfo* record = row.record;
+        if (row.action == 1) {
+            const QString chartName = QStringLiteral("RxPage") + QString::number(nameCounter_ + 1) +
+                                      QStringLiteral("Chart") + QString::number(r + 1);
+            auto info = std::make_unique<TRxChartInfo>();
+            info->ID = row.id;
+            info->IsXY = row.isXY;
+            info->Chart = CreateChart(tab, chartName, info->IsXY);
+            info->Chart->Info = info.get();
+            record = info.get();
+            page.Charts.push_back(std::move(info));
+            ++nameCounter_;
+        }
+        if (!record) continue;
+        // A page of one chart: the chart fills the tab.
+        record->Left = n == 1 ? 0 : row.left;
+        record->Top = n == 1 ? 0 : row.top;
+        record->Width = n == 1 ? 1 : row.width;
+        record->Height = n == 1 ? 1 : row.height;
+        if (row.action == 0 || !record->Chart) continue;
+        RxChart* chart = record->Chart;
+        SetAxisTitles(chart, row.bottomAxis, row.leftAxis);
+        chart->UpdateTopAxisTitle();
+        if (sampled.isValid()) ApplyLookColor(chart, sampled);
+    }
+    tab->LayoutRxPage();
+    if (added) PageAdded(tabIndex, edit.name);
+    RebuildFeedIndex();
+}
+
+void RxChartPages::RemoveChart(int tabIndex, const TRxChartInfo* record) {
+    RxChartPage* tab = Page(tabIndex);
+    if (!tab || !tab->Info) return;
+    auto& charts = tab->Info->Charts;
+    for (auto it = charts.begin(); it != charts.end(); ++it) {
+        if (it->get() != record) continue;
+        RxChart* chart = (*it)->Chart;
+        charts.erase(it);
+        delete chart;
+        break;
+    }
+    RebuildFeedIndex();
+}
+
+QStringList RxChartPages::ApplySeries(RxChart* chart, const std::vector<SeriesEdit>& edits) {
+    QStringList problems;
+    for (const SeriesEdit& e : edits) {
+        const uint32_t color = e.values.Color.toUInt();
+        if (e.added) {
+            problems << AddStoredSeries(*chart, e.id, e.values, color);
+            continue;
+        }
+        const int index = SeriesIndexOf(*chart, e.record);
+        if (index < 0) continue;
+        ChartSeries& s = chart->Core().Series(size_t(index));
+        if (s.arrow)
+            FillSeriesRecord(*s.arrow, e.values);
+        else
+            FillSeriesRecord(*s.yt, e.values);
+        problems << chart->SeriesEdited(size_t(index), color);
+    }
+    chart->UpdateTopAxisTitle();
+    RebuildFeedIndex();
+    return problems;
+}
+
+void RxChartPages::RemoveSeries(RxChart* chart, const TSeriesInfo* record) {
+    const int index = SeriesIndexOf(*chart, record);
+    if (index < 0) return;
+    chart->RemoveSeries(size_t(index));
+    RebuildFeedIndex();
 }

@@ -39,6 +39,39 @@ struct TArrowSeriesInfo : TSeriesInfo {
     QString B;
 };
 
+// A byte list in its text form; an empty text is no list (it is never parsed).
+inline std::optional<ByteList> ListFromText(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return StrToList(text.toStdString());
+}
+
+// The one way a series record is filled from the texts of its row, whether stored or just
+// edited (any row with the series columns' names): the Y side in the base fields; the name, K
+// and B in the base fields of a Y-T record and in the own fields of an X-Y record, with its X side.
+template <class Record, class Row>
+void FillSeriesYSideAndName(Record& record, const Row& row) {
+    record.YID = row.YID;
+    record.YItems = ListFromText(row.YItem);
+    record.YDataType = row.YDataType;
+    record.YFormat = row.YFormat;
+    // An X-Y record's own name, K and B hide the base ones.
+    record.SeriesName = row.SeriesName;
+    record.K = row.K;
+    record.B = row.B;
+}
+template <class Row>
+void FillSeriesRecord(TSeriesInfo& record, const Row& row) {
+    FillSeriesYSideAndName(record, row);
+}
+template <class Row>
+void FillSeriesRecord(TArrowSeriesInfo& record, const Row& row) {
+    FillSeriesYSideAndName(record, row);
+    record.XID = row.XID;
+    record.XItems = ListFromText(row.XItem);
+    record.XDataType = row.XDataType;
+    record.XFormat = row.XFormat;
+}
+
 // The title a series shows in its chart's legend: name, K and B joined as typed (no text of the
 // user's is ever read as a pattern).
 inline QString SeriesTitle(const QString& name, const QString& k, const QString& b) {

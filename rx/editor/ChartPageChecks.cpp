@@ -1,6 +1,7 @@
 #include "ChartPageChecks.h"
 
-#include <QRegularExpression>
+#include "EditMasks.h"
+
 #include <QStringView>
 #include <limits>
 
@@ -14,19 +15,20 @@ const std::array<QString, ColumnCount>& Captions() {
     return captions;
 }
 
-QString NameMask() {
-    return QStringLiteral(R"([^~^!^@&$\-]+)");
-}
-QString CountMask() {
-    return QStringLiteral("[1-9][0-9]*");
-}
-QString PositionMask() {
-    return QStringLiteral("[0-9]+");
-}
-
-bool MaskAccepts(const QString& mask, const QString& text) {
-    if (text.isEmpty()) return true;
-    return QRegularExpression(QRegularExpression::anchoredPattern(mask)).match(text).hasMatch();
+QString ColumnMask(int column) {
+    switch (column) {
+        case ColLeftAxis:
+        case ColBottomAxis:
+            return QString::fromLatin1(masks::kName);
+        case ColX:
+        case ColY:
+            return QString::fromLatin1(masks::kPosition);
+        case ColWidth:
+        case ColHeight:
+            return QString::fromLatin1(masks::kCount);
+        default:
+            return {};
+    }
 }
 
 bool ValidRxName(const QString& name) {

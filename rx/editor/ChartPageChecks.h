@@ -26,12 +26,9 @@ enum Column {
 };
 
 const std::array<QString, ColumnCount>& Captions();
-// Masks (whole text; an empty text is always accepted): names, division counts and chart
-// sizes (a whole number from 1 up), start positions.
-QString NameMask();
-QString CountMask();
-QString PositionMask();
-bool MaskAccepts(const QString& mask, const QString& text);
+// The mask of a masked-edit column (EditMasks.h): axis names, start positions, chart sizes;
+// empty for the drop-down and hidden columns.
+QString ColumnMask(int column);
 
 // "Rx" + name is a valid internal name: letters of any script, decimal digits and "_" only.
 bool ValidRxName(const QString& name);

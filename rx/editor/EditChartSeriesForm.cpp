@@ -2,21 +2,24 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "EditMasks.h"
+#include "EditorGrid.h"
+#include "GridNavigator.h"
+#include "GridView.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
 #include "RxChartPage.h"
 #include "RxChartPages.h"
 #include "RxPageInfo.h"
-#include "SeriesGrid.h"
 #include "SeriesStore.h"
 
 using namespace series_editor;
@@ -26,15 +29,29 @@ QLineEdit* AxisEdit(QWidget* parent, const QString& name, const QString& accessi
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setAccessibleName(accessible);
-    QString ascii = NameMask();
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(ascii), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(AnchoredMask(QString::fromLatin1(masks::kName)), edit));
     edit->setFixedWidth(121);
     return edit;
 }
 
-std::optional<ByteList> ListOf(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
-    return StrToList(text.toStdString());
+// The cells: masked edits, the type and format drop-downs and the colour drop-down.
+GridCell CellOf(const QModelIndex& index) {
+    switch (index.column()) {
+        case ColXDataType:
+        case ColYDataType:
+            return {GridCell::Kind::Choice, {}, DataTypes()};
+        case ColXFormat:
+        case ColYFormat:
+            return {GridCell::Kind::Choice, {}, FrameFormats()};
+        case ColColor:
+            return {GridCell::Kind::Color, {}, {}};
+        case ColSeriesInfo:
+        case ColAction:
+            return {};
+        default:
+            return {GridCell::Kind::Mask, ColumnMask(index.column()), {}};
+    }
 }
 }  // namespace
 
@@ -76,14 +93,18 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     topLayout->addStretch(1);
     layout->addWidget(top);
 
+    cells_ = new QStandardItemModel(0, ColumnCount, this);
     QStringList captions;
     for (const QString& c : Captions())
         captions << c;
-    grid_ = new EditorGridView(captions, this);
+    cells_->setHorizontalHeaderLabels(captions);
+    grid_ = EditorGrid(cells_, this);
     grid_->setAccessibleName(QStringLiteral("曲线"));
     grid_->setObjectName(QStringLiteral("cxGrid1"));
-    delegate_ = new SeriesCellDelegate(grid_);
-    grid_->setItemDelegate(delegate_);
+    auto* delegate = new GridCellDelegate(CellOf, EditorCellOptions(), grid_);
+    connect(delegate, &GridCellDelegate::EditingStarted, this,
+            &TEditChartSeriesForm::cxGrid1TableView1Editing);
+    grid_->setItemDelegate(delegate);
     static const std::array<const char*, ColumnCount> names = {
         "cxGrid1TableView1ColumnName",       "cxGrid1TableView1ColumnXID",
         "cxGrid1TableView1ColumnXItems",     "cxGrid1TableView1ColumnXDataType",
@@ -93,7 +114,7 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
         "cxGrid1TableView1ColumnB",          "cxGrid1TableView1ColumnColor",
         "cxGrid1TableView1ColumnSeriesInfo", "cxGrid1TableView1ColumnAction"};
     for (int c = 0; c < ColumnCount; ++c)
-        grid_->horizontalHeaderItem(c)->setData(Qt::UserRole, QString::fromLatin1(names[size_t(c)]));
+        cells_->horizontalHeaderItem(c)->setData(QString::fromLatin1(names[size_t(c)]), Qt::UserRole);
     grid_->setColumnWidth(ColXID, 80);
     grid_->setColumnWidth(ColXItems, 93);
     grid_->setColumnWidth(ColYID, 82);
@@ -101,14 +122,13 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     grid_->setColumnWidth(ColColor, 80);
     grid_->setColumnHidden(ColSeriesInfo, true);
     grid_->setColumnHidden(ColAction, true);
-    grid_->horizontalHeader()->setSectionsMovable(false);
     layout->addWidget(grid_, 1);
 
     auto* bottom = new QGroupBox(this);
     bottom->setObjectName(QStringLiteral("cxGroupBox1"));
     bottom->setFixedHeight(44);
     auto* bottomLayout = new QHBoxLayout(bottom);
-    grid_->AddNavigator(bottomLayout, QStringLiteral("cxGrid1Navigator"));
+    bottomLayout->addWidget(new GridNavigator(grid_, QStringLiteral("cxGrid1Navigator"), false, bottom));
     bottomLayout->addStretch(1);
     ok_ = new QPushButton(QStringLiteral("确定"), bottom);
     ok_->setObjectName(QStringLiteral("cxButtonOK"));
@@ -127,12 +147,7 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     connect(cancel_, &QPushButton::clicked, this, &TEditChartSeriesForm::cxButtonCancleClick);
     grid_->NewRow = [this](int row) { cxGrid1TableView1DataControllerNewRecord(row); };
     grid_->BeforeDelete = [this](int row) { return cxGrid1TableView1DataControllerBeforeDelete(row); };
-    grid_->FirstColumn = ColName;
-    connect(delegate_, &SeriesCellDelegate::EnterPressed, grid_, &EditorGridView::MoveToNextCell,
-            Qt::QueuedConnection);
-    connect(delegate_, &SeriesCellDelegate::EditingStarted, this,
-            &TEditChartSeriesForm::cxGrid1TableView1Editing);
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    connect(cells_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!loading_ && item->column() < ColSeriesInfo)
             cxGrid1TableView1DataControllerRecordChanged(item->row());
     });
@@ -149,14 +164,14 @@ void TEditChartSeriesForm::LoadChart(RxChart* chart) {
     bottomAxis_->setText(chart->xAxis->label());
     cellEdited_ = false;
     loading_ = true;
-    grid_->setRowCount(n);
+    cells_->setRowCount(n);
     const bool xy = core.IsXY();
     for (int c = ColXID; c <= ColXFormat; ++c)
         grid_->setColumnHidden(c, !xy);
     for (int i = 0; i < n; ++i) {
         const ChartSeries& s = core.Series(size_t(i));
         const TSeriesInfo& r = s.Base();
-        auto set = [&](int c, const QString& text) { grid_->setItem(i, c, new QTableWidgetItem(text)); };
+        auto set = [&](int c, const QString& text) { cells_->setItem(i, c, new QStandardItem(text)); };
         set(ColName, s.Name());
         if (xy) {
             set(ColXID, s.arrow->XID);
@@ -170,28 +185,28 @@ void TEditChartSeriesForm::LoadChart(RxChart* chart) {
         set(ColYFormat, r.YFormat);
         set(ColK, s.KText());
         set(ColB, s.BText());
-        auto* color = new QTableWidgetItem;
+        auto* color = new QStandardItem;
         if (s.color != ChartSeries::kNoColor) {
-            color->setData(kColorRole, QVariant::fromValue(s.color));
-            color->setData(Qt::BackgroundRole, SeriesColorToQColor(s.color));
+            color->setData(QVariant::fromValue(s.color), kColorRole);
+            color->setData(StoredColor(s.color), Qt::BackgroundRole);
         }
-        grid_->setItem(i, ColColor, color);
-        auto* record = new QTableWidgetItem;
-        record->setData(kRecordRole, QVariant::fromValue(quintptr(&r)));
-        grid_->setItem(i, ColSeriesInfo, record);
+        cells_->setItem(i, ColColor, color);
+        auto* record = new QStandardItem;
+        record->setData(QVariant::fromValue(quintptr(&r)), kRecordRole);
+        cells_->setItem(i, ColSeriesInfo, record);
         set(ColAction, QStringLiteral("0"));
     }
     loading_ = false;
 }
 
 TSeriesInfo* TEditChartSeriesForm::RecordOf(int row) const {
-    const QTableWidgetItem* item = grid_->item(row, ColSeriesInfo);
+    const QStandardItem* item = cells_->item(row, ColSeriesInfo);
     if (!item) return nullptr;
     return reinterpret_cast<TSeriesInfo*>(item->data(kRecordRole).value<quintptr>());
 }
 
 QString TEditChartSeriesForm::CellText(int row, int column) const {
-    const QTableWidgetItem* item = grid_->item(row, column);
+    const QStandardItem* item = cells_->item(row, column);
     if (!item) return {};
     if (column == ColColor) {
         const QVariant v = item->data(kColorRole);
@@ -207,16 +222,8 @@ int TEditChartSeriesForm::RowAction(int row) const {
 void TEditChartSeriesForm::SetRowAction(int row, int action) {
     const bool was = loading_;
     loading_ = true;
-    grid_->setItem(row, ColAction, new QTableWidgetItem(QString::number(action)));
+    cells_->setItem(row, ColAction, new QStandardItem(QString::number(action)));
     loading_ = was;
-}
-
-int TEditChartSeriesForm::SeriesIndexOf(const TSeriesInfo* record) const {
-    if (!editedChart_ || !record) return -1;
-    const ChartCore& core = editedChart_->Core();
-    for (size_t i = 0; i < core.SeriesCount(); ++i)
-        if (&core.Series(i).Base() == record) return int(i);
-    return -1;
 }
 
 void TEditChartSeriesForm::cxGrid1TableView1Editing() {
@@ -225,10 +232,10 @@ void TEditChartSeriesForm::cxGrid1TableView1Editing() {
 
 void TEditChartSeriesForm::cxGrid1TableView1DataControllerNewRecord(int row) {
     loading_ = true;
-    grid_->setItem(row, ColK, new QTableWidgetItem(QStringLiteral("1")));
-    grid_->setItem(row, ColB, new QTableWidgetItem(QStringLiteral("0")));
-    grid_->setItem(row, ColColor, new QTableWidgetItem);
-    grid_->setItem(row, ColSeriesInfo, new QTableWidgetItem);
+    cells_->setItem(row, ColK, new QStandardItem(QStringLiteral("1")));
+    cells_->setItem(row, ColB, new QStandardItem(QStringLiteral("0")));
+    cells_->setItem(row, ColColor, new QStandardItem);
+    cells_->setItem(row, ColSeriesInfo, new QStandardItem);
     loading_ = false;
     SetRowAction(row, 1);
     cellEdited_ = false;
@@ -248,25 +255,19 @@ bool TEditChartSeriesForm::cxGrid1TableView1DataControllerBeforeDelete(int row) 
     const bool deleted = ReportFailure(prompter_, QStringLiteral("删除曲线失败"),
                                        [&] { DeleteRxSeries(*query_, record->ID); });
     if (!deleted) return false;
-    const int index = SeriesIndexOf(record);
-    if (index >= 0) {
-        editedChart_->RemoveSeries(size_t(index));
-        pages_.RebuildFeedIndex();
-    }
+    pages_.RemoveSeries(editedChart_, record);
     return true;
 }
 
 void TEditChartSeriesForm::cxButtonOKClick() {
     // An edit still open in the grid counts as typed.
-    delegate_->CommitOpenEditor();
+    grid_->CommitOpenEditor();
     if (editedChart_) {
         // The titles change before any check, so they change even when a check then fails.
-        editedChart_->yAxis->setLabel(leftAxis_->text());
-        editedChart_->xAxis->setLabel(bottomAxis_->text());
-        editedChart_->replot(QCustomPlot::rpQueuedReplot);
+        pages_.SetAxisTitles(editedChart_, bottomAxis_->text(), leftAxis_->text());
 
-        std::vector<std::array<QString, ColColor + 1>> cells(size_t(grid_->rowCount()));
-        for (int r = 0; r < grid_->rowCount(); ++r)
+        std::vector<std::array<QString, ColColor + 1>> cells(size_t(cells_->rowCount()));
+        for (int r = 0; r < cells_->rowCount(); ++r)
             for (int c = 0; c <= ColColor; ++c)
                 cells[size_t(r)][size_t(c)] = CellText(r, c);
         std::array<bool, ColumnCount> visible{};
@@ -278,8 +279,7 @@ void TEditChartSeriesForm::cxButtonOKClick() {
             if (failure->row < 0) {
                 (failure->column == 0 ? bottomAxis_ : leftAxis_)->setFocus();
             } else {
-                grid_->setCurrentCell(failure->row, failure->column);
-                grid_->setFocus();
+                grid_->FocusCell(failure->row, failure->column);
             }
             return;
         }
@@ -293,7 +293,7 @@ void TEditChartSeriesForm::cxButtonOKClick() {
 bool TEditChartSeriesForm::Save() {
     RxChart* chart = editedChart_;
     const bool xy = chart->Core().IsXY();
-    const int n = grid_->rowCount();
+    const int n = cells_->rowCount();
     const int32_t chartId = chart->Info ? chart->Info->ID : 0;
     auto* page = qobject_cast<RxChartPage*>(chart->parentWidget());
     const int32_t pageId = page && page->Info ? page->Info->ID : 0;
@@ -343,62 +343,10 @@ bool TEditChartSeriesForm::Save() {
     if (!stored) return false;
 
     // Committed: now the chart and its records follow.
-    QStringList problems;
-    for (const Pending& p : pending) {
-        const RxSeriesRow& v = p.values;
-        const uint32_t color = v.Color.toUInt();
-        auto fill = [&](TSeriesInfo& base) {
-            base.YID = v.YID;
-            base.YItems = ListOf(v.YItem);
-            base.YDataType = v.YDataType;
-            base.YFormat = v.YFormat;
-        };
-        if (p.action == 1) {
-            if (xy) {
-                auto r = std::make_unique<TArrowSeriesInfo>();
-                r->ID = int32_t(p.id);
-                fill(*r);
-                r->SeriesName = v.SeriesName;
-                r->XID = v.XID;
-                r->XItems = ListOf(v.XItem);
-                r->XDataType = v.XDataType;
-                r->XFormat = v.XFormat;
-                r->K = v.K;
-                r->B = v.B;
-                problems << chart->AddSeries(std::move(r), color);
-            } else {
-                auto r = std::make_unique<TSeriesInfo>();
-                r->ID = int32_t(p.id);
-                fill(*r);
-                r->SeriesName = v.SeriesName;
-                r->K = v.K;
-                r->B = v.B;
-                problems << chart->AddSeries(std::move(r), color);
-            }
-            continue;
-        }
-        const int index = SeriesIndexOf(RecordOf(p.row));
-        if (index < 0) continue;
-        ChartSeries& s = chart->Core().Series(size_t(index));
-        if (s.arrow) {
-            fill(*s.arrow);
-            s.arrow->SeriesName = v.SeriesName;
-            s.arrow->XID = v.XID;
-            s.arrow->XItems = ListOf(v.XItem);
-            s.arrow->XDataType = v.XDataType;
-            s.arrow->XFormat = v.XFormat;
-            s.arrow->K = v.K;
-            s.arrow->B = v.B;
-        } else {
-            fill(*s.yt);
-            s.yt->SeriesName = v.SeriesName;
-            s.yt->K = v.K;
-            s.yt->B = v.B;
-        }
-        problems << chart->SeriesEdited(size_t(index), color);
-    }
-    chart->UpdateTopAxisTitle();
-    pages_.RebuildFeedIndex();
+    std::vector<RxChartPages::SeriesEdit> edits;
+    for (const Pending& p : pending)
+        edits.push_back({p.action == 1, p.action == 1 ? nullptr : RecordOf(p.row), int32_t(p.id), p.values});
+    const QStringList problems = pages_.ApplySeries(chart, edits);
     if (!problems.isEmpty())
         prompter_.ErrorReport(QStringLiteral("曲线的设置无法使用，这些曲线暂不接收数据"),
                               problems.join(QLatin1Char('\n')));

@@ -24,8 +24,8 @@ class QPushButton;
 class QToolButton;
 class RxChart;
 class RxChartPages;
-class SeriesCellDelegate;
-class EditorGridView;
+class GridView;
+class QStandardItemModel;
 struct TSeriesInfo;
 
 class TEditChartSeriesForm : public QDialog {
@@ -49,17 +49,15 @@ public:
     // Before a row is deleted: false keeps the row (the database refused the delete).
     bool cxGrid1TableView1DataControllerBeforeDelete(int row);
 
-    RxChart* EditedChart() const { return editedChart_; }
-    bool CellEdited() const { return cellEdited_; }
     bool CheckFailed() const { return checkFailed_; }
     int RowAction(int row) const;
-    EditorGridView* Grid() const { return grid_; }
+    GridView* Grid() const { return grid_; }
+    QStandardItemModel* Cells() const { return cells_; }
 
 private:
     TSeriesInfo* RecordOf(int row) const;
     QString CellText(int row, int column) const;
     void SetRowAction(int row, int action);
-    int SeriesIndexOf(const TSeriesInfo* record) const;
     bool Save();
 
     ConfigDatabase& db_;
@@ -72,8 +70,8 @@ private:
     bool loading_ = false;
     QLineEdit* bottomAxis_ = nullptr;
     QLineEdit* leftAxis_ = nullptr;
-    EditorGridView* grid_ = nullptr;
-    SeriesCellDelegate* delegate_ = nullptr;
+    QStandardItemModel* cells_ = nullptr;
+    GridView* grid_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

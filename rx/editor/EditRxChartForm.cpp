@@ -1,21 +1,21 @@
 #include "EditRxChartForm.h"
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <functional>
 
 #include "ConfigDatabase.h"
+#include "EditMasks.h"
+#include "EditorGrid.h"
+#include "GridCellDelegate.h"
+#include "GridNavigator.h"
+#include "GridView.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -23,94 +23,24 @@
 #include "RxChartPages.h"
 #include "RxPageInfo.h"
 #include "RxStore.h"
-#include "SeriesGrid.h"
 
 using namespace chart_page_editor;
 
-// The cells: a fixed drop-down of the two kinds, masked edits for the rest. Enter commits and
-// moves on; a text the mask refuses keeps the cell's value.
-class PageCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    std::function<void()> onEditing;
-    std::function<void()> onEnter;
-
-    static QString MaskOf(int column) {
-        if (column == ColLeftAxis || column == ColBottomAxis) return NameMask();
-        if (column == ColX || column == ColY) return PositionMask();
-        return CountMask();
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override {
-        if (onEditing) onEditing();
-        QWidget* editor;
-        if (index.column() == ColType) {
-            auto* box = new QComboBox(parent);
-            box->addItems({QStringLiteral("Y-T"), QStringLiteral("X-Y")});
-            editor = box;
-        } else {
-            auto* edit = new QLineEdit(parent);
-            edit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(MaskOf(index.column())), edit));
-            editor = edit;
-        }
-        editor->setAccessibleName(Captions()[size_t(index.column())]);
-        open_ = editor;
-        return editor;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, box->currentText());
-        } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            if (MaskAccepts(MaskOf(index.column()), edit->text())) model->setData(index, edit->text());
-        }
-    }
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        if (open_ == editor) open_ = nullptr;
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-    void CommitOpenEditor() {
-        if (!open_) return;
-        QWidget* editor = open_;
-        open_ = nullptr;
-        emit commitData(editor);
-        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Enter || key == Qt::Key_Return) {
-                open_ = nullptr;
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                if (onEnter) onEnter();
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    mutable QPointer<QWidget> open_;
-};
-
 namespace {
-QLineEdit* MaskedEdit(QWidget* parent, const QString& name, const QString& mask, const QString& accessible) {
+QLineEdit* MaskedEdit(QWidget* parent, const QString& name, const char* mask, const QString& accessible) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setAccessibleName(accessible);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(mask), edit));
+    edit->setValidator(new QRegularExpressionValidator(AnchoredMask(QString::fromLatin1(mask)), edit));
     return edit;
+}
+
+// The cells: a fixed drop-down of the two kinds, masked edits for the rest.
+GridCell CellOf(const QModelIndex& index) {
+    if (index.column() == ColType)
+        return {GridCell::Kind::Choice, {}, {QStringLiteral("Y-T"), QStringLiteral("X-Y")}, true};
+    if (index.column() >= ColRecord) return {};
+    return {GridCell::Kind::Mask, ColumnMask(index.column()), {}};
 }
 }  // namespace
 
@@ -131,9 +61,9 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     top_ = new QGroupBox(this);
     top_->setObjectName(QStringLiteral("cxGroupBox1"));
     auto* fields = new QHBoxLayout(top_);
-    name_ = MaskedEdit(top_, QStringLiteral("cxTextEditName"), NameMask(), QStringLiteral("页名称"));
-    width_ = MaskedEdit(top_, QStringLiteral("cxMaskEditWidth"), CountMask(), QStringLiteral("宽度份数"));
-    height_ = MaskedEdit(top_, QStringLiteral("cxMaskEditHeight"), CountMask(), QStringLiteral("高度份数"));
+    name_ = MaskedEdit(top_, QStringLiteral("cxTextEditName"), masks::kName, QStringLiteral("页名称"));
+    width_ = MaskedEdit(top_, QStringLiteral("cxMaskEditWidth"), masks::kCount, QStringLiteral("宽度份数"));
+    height_ = MaskedEdit(top_, QStringLiteral("cxMaskEditHeight"), masks::kCount, QStringLiteral("高度份数"));
     const std::pair<const char*, QLineEdit*> labelled[] = {
         {"页名称：", name_}, {"宽度份数：", width_}, {"高度份数：", height_}};
     for (const auto& [text, edit] : labelled) {
@@ -144,25 +74,24 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     }
     layout->addWidget(top_);
 
+    cells_ = new QStandardItemModel(0, ColumnCount, this);
     QStringList captions;
     for (const QString& c : Captions())
         captions << c;
-    grid_ = new EditorGridView(captions, this);
+    cells_->setHorizontalHeaderLabels(captions);
+    grid_ = EditorGrid(cells_, this);
     grid_->setObjectName(QStringLiteral("cxGridRxConfigTableView1"));
     grid_->setAccessibleName(QStringLiteral("图表"));
     grid_->setColumnHidden(ColRecord, true);
     grid_->setColumnHidden(ColAction, true);
-    grid_->horizontalHeader()->setSectionsMovable(false);
-    delegate_ = new PageCellDelegate(grid_);
-    delegate_->onEditing = [this] { cxGridRxConfigTableView1Editing(); };
-    delegate_->onEnter = [this] {
-        QMetaObject::invokeMethod(grid_, &EditorGridView::MoveToNextCell, Qt::QueuedConnection);
-    };
-    grid_->setItemDelegate(delegate_);
+    auto* delegate = new GridCellDelegate(CellOf, EditorCellOptions(), grid_);
+    connect(delegate, &GridCellDelegate::EditingStarted, this,
+            &TEditRxChartForm::cxGridRxConfigTableView1Editing);
+    grid_->setItemDelegate(delegate);
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
-    grid_->AddNavigator(buttons, QStringLiteral("cxGridRxConfigNavigator"));
+    buttons->addWidget(new GridNavigator(grid_, QStringLiteral("cxGridRxConfigNavigator"), false, this));
     buttons->addStretch(1);
     save_ = new QPushButton(QStringLiteral("确      定"), this);
     save_->setObjectName(QStringLiteral("cxButtonSave"));
@@ -181,8 +110,7 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     connect(cancel_, &QPushButton::clicked, this, &TEditRxChartForm::cxButtonCancelClick);
     grid_->NewRow = [this](int row) { cxGridRxConfigTableView1DataControllerNewRecord(row); };
     grid_->BeforeDelete = [this](int row) { return cxGridRxConfigTableView1DataControllerBeforeDelete(row); };
-    grid_->FirstColumn = ColType;
-    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    connect(cells_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!loading_ && item->column() < ColRecord)
             cxGridRxConfigTableView1DataControllerRecordChanged(item->row());
     });
@@ -200,7 +128,7 @@ void TEditRxChartForm::SetPage(int tabIndex) {
     QTabWidget* control = pages_.PageControl();
     const QString caption = control->tabText(tabIndex);
     loading_ = true;
-    grid_->setRowCount(0);
+    cells_->setRowCount(0);
     if (tab && tab->Info && !caption.trimmed().isEmpty()) {
         name_->setText(caption);
         name_->setEnabled(false);
@@ -210,11 +138,11 @@ void TEditRxChartForm::SetPage(int tabIndex) {
         height_->setText(QString::number(tab->Info->ChartHeightDivNum));
         cellEdited_ = false;
         const auto& charts = tab->Info->Charts;
-        grid_->setRowCount(int(charts.size()));
+        cells_->setRowCount(int(charts.size()));
         for (int r = 0; r < int(charts.size()); ++r) {
             TRxChartInfo& c = *charts[size_t(r)];
             auto set = [&](int col, const QString& text) {
-                grid_->setItem(r, col, new QTableWidgetItem(text));
+                cells_->setItem(r, col, new QStandardItem(text));
             };
             set(ColType, c.IsXY ? QStringLiteral("X-Y") : QStringLiteral("Y-T"));
             set(ColLeftAxis, c.Chart ? c.Chart->yAxis->label() : QString());
@@ -223,9 +151,9 @@ void TEditRxChartForm::SetPage(int tabIndex) {
             set(ColY, QString::number(c.Top));
             set(ColWidth, QString::number(c.Width));
             set(ColHeight, QString::number(c.Height));
-            auto* record = new QTableWidgetItem;
-            record->setData(kRecordRole, QVariant::fromValue(quintptr(&c)));
-            grid_->setItem(r, ColRecord, record);
+            auto* record = new QStandardItem;
+            record->setData(QVariant::fromValue(quintptr(&c)), kRecordRole);
+            cells_->setItem(r, ColRecord, record);
             set(ColAction, QStringLiteral("0"));
         }
     } else {
@@ -241,12 +169,12 @@ void TEditRxChartForm::SetPage(int tabIndex) {
 }
 
 TRxChartInfo* TEditRxChartForm::RecordOf(int row) const {
-    const QTableWidgetItem* item = grid_->item(row, ColRecord);
+    const QStandardItem* item = cells_->item(row, ColRecord);
     return item ? reinterpret_cast<TRxChartInfo*>(item->data(kRecordRole).value<quintptr>()) : nullptr;
 }
 
 QString TEditRxChartForm::CellText(int row, int column) const {
-    const QTableWidgetItem* item = grid_->item(row, column);
+    const QStandardItem* item = cells_->item(row, column);
     return item ? item->text() : QString();
 }
 
@@ -257,7 +185,7 @@ int TEditRxChartForm::RowAction(int row) const {
 void TEditRxChartForm::SetRowAction(int row, int action) {
     const bool was = loading_;
     loading_ = true;
-    grid_->setItem(row, ColAction, new QTableWidgetItem(QString::number(action)));
+    cells_->setItem(row, ColAction, new QStandardItem(QString::number(action)));
     loading_ = was;
 }
 
@@ -267,7 +195,7 @@ void TEditRxChartForm::cxGridRxConfigTableView1Editing() {
 
 void TEditRxChartForm::cxGridRxConfigTableView1DataControllerNewRecord(int row) {
     loading_ = true;
-    grid_->setItem(row, ColRecord, new QTableWidgetItem);
+    cells_->setItem(row, ColRecord, new QStandardItem);
     loading_ = false;
     SetRowAction(row, 1);
     cellEdited_ = false;
@@ -287,20 +215,12 @@ bool TEditRxChartForm::cxGridRxConfigTableView1DataControllerBeforeDelete(int ro
     if (!ReportFailure(prompter_, QStringLiteral("删除图表失败"),
                        [&] { DeleteRxChart(db_, *query_, record->ID); }))
         return false;
-    auto& charts = tab->Info->Charts;
-    for (auto it = charts.begin(); it != charts.end(); ++it) {
-        if (it->get() != record) continue;
-        RxChart* chart = record->Chart;
-        charts.erase(it);
-        delete chart;
-        break;
-    }
-    pages_.RebuildFeedIndex();
+    pages_.RemoveChart(tabIndex_, record);
     return true;
 }
 
 void TEditRxChartForm::cxButtonSaveClick() {
-    delegate_->CommitOpenEditor();
+    grid_->CommitOpenEditor();
     RxChartPage* tab = EditedTab();
     if (!tab || !tab->Info) {
         accept();
@@ -320,7 +240,7 @@ void TEditRxChartForm::cxButtonSaveClick() {
     for (int i = 0; i < control->count() - 1; ++i)
         if (control->isTabVisible(i) && i != tabIndex_ && control->tabText(i) == in.name)
             in.captionTaken = true;
-    for (int r = 0; r < grid_->rowCount(); ++r) {
+    for (int r = 0; r < cells_->rowCount(); ++r) {
         std::array<QString, ColRecord> row;
         for (int c = 0; c < ColRecord; ++c)
             row[size_t(c)] = CellText(r, c);
@@ -339,8 +259,7 @@ void TEditRxChartForm::cxButtonSaveClick() {
                 height_->setFocus();
                 break;
             case Focus::Grid:
-                grid_->setCurrentCell(failure->row, failure->column);
-                grid_->setFocus();
+                grid_->FocusCell(failure->row, failure->column);
                 break;
             case Focus::None:
                 break;
@@ -351,10 +270,8 @@ void TEditRxChartForm::cxButtonSaveClick() {
 }
 
 bool TEditRxChartForm::Save() {
-    RxChartPage* tab = EditedTab();
-    TRxPageInfo& page = *tab->Info;
-    QTabWidget* control = pages_.PageControl();
-    const int n = grid_->rowCount();
+    const TRxPageInfo& page = *EditedTab()->Info;
+    const int n = cells_->rowCount();
     const QString name = name_->text();
     RxPageRow pageRow{width_->text(), height_->text(), name, n};
     std::vector<RxChartRow> rows(static_cast<size_t>(n));
@@ -383,57 +300,20 @@ bool TEditRxChartForm::Save() {
     if (!stored) return false;
 
     // Committed: the tab, its charts and the menu follow.
-    control->setTabText(tabIndex_, name);
-    tab->setObjectName(QStringLiteral("Rx") + name);
-    page.ID = int32_t(pageId);
-    page.ChartWidthDivNum = std::max(1, CellNumber(width_->text()));
-    page.ChartHeightDivNum = std::max(1, CellNumber(height_->text()));
-    page.ChartNum = n;
-    const QColor sampled = pages_.SampleSkinColor ? pages_.SampleSkinColor() : QColor();
+    RxChartPages::PageEdit edit;
+    edit.id = int32_t(pageId);
+    edit.name = name;
+    edit.across = std::max(1, CellNumber(width_->text()));
+    edit.down = std::max(1, CellNumber(height_->text()));
     for (int r = 0; r < n; ++r) {
-        const int action = RowAction(r);
-        TRxChartInfo* record = RecordOf(r);
-        if (action == 1) {
-            const QString chartName = QStringLiteral("RxPage") + QString::number(pages_.RxNameCounter + 1) +
-                                      QStringLiteral("Chart") + QString::number(r + 1);
-            auto info = std::make_unique<TRxChartInfo>();
-            info->ID = int32_t(newIds[size_t(r)]);
-            info->IsXY = rows[size_t(r)].ChartType == QStringLiteral("X-Y");
-            info->Chart = pages_.CreateChart(tab, chartName, info->IsXY);
-            info->Chart->Info = info.get();
-            record = info.get();
-            page.Charts.push_back(std::move(info));
-            ++pages_.RxNameCounter;
-        }
-        if (!record) continue;
-        if (n == 1) {
-            record->Left = 0;
-            record->Top = 0;
-            record->Width = 1;
-            record->Height = 1;
-        } else {
-            record->Left = CellNumber(rows[size_t(r)].Left);
-            record->Top = CellNumber(rows[size_t(r)].Top);
-            record->Width = CellNumber(rows[size_t(r)].Width);
-            record->Height = CellNumber(rows[size_t(r)].Height);
-        }
-        if (action == 0 || !record->Chart) continue;
-        RxChart* chart = record->Chart;
-        chart->yAxis->setLabel(rows[size_t(r)].LeftAxisName);
-        chart->xAxis->setLabel(rows[size_t(r)].BottomAxisName);
-        chart->UpdateTopAxisTitle();
-        if (sampled.isValid()) {
-            chart->SetGradientEnd(sampled);
-            if (pages_.ToolBarColor) pages_.ToolBarColor(sampled);
-        }
-        chart->replot(QCustomPlot::rpQueuedReplot);
+        const RxChartRow& row = rows[size_t(r)];
+        edit.charts.push_back({RowAction(r), RecordOf(r), int32_t(newIds[size_t(r)]),
+                               row.ChartType == QStringLiteral("X-Y"), row.LeftAxisName, row.BottomAxisName,
+                               CellNumber(row.Left), CellNumber(row.Top), CellNumber(row.Width),
+                               CellNumber(row.Height)});
     }
-    tab->LayoutRxPage();
-    if (newPageMode_) {
-        pages_.PageAdded(tabIndex_, name);
-        newPageMode_ = false;
-    }
-    pages_.RebuildFeedIndex();
+    pages_.ApplyPage(tabIndex_, edit, newPageMode_);
+    newPageMode_ = false;
     return true;
 }
 

@@ -19,8 +19,8 @@ class QLineEdit;
 class QPushButton;
 class RxChartPage;
 class RxChartPages;
-class PageCellDelegate;
-class EditorGridView;
+class GridView;
+class QStandardItemModel;
 struct TRxChartInfo;
 
 class TEditRxChartForm : public QDialog {
@@ -44,7 +44,8 @@ public:
     bool NewPageMode() const { return newPageMode_; }
     int EditedTabIndex() const { return tabIndex_; }
     int RowAction(int row) const;
-    EditorGridView* Grid() const { return grid_; }
+    GridView* Grid() const { return grid_; }
+    QStandardItemModel* Cells() const { return cells_; }
 
 private:
     RxChartPage* EditedTab() const;
@@ -65,8 +66,8 @@ private:
     QLineEdit* name_ = nullptr;
     QLineEdit* width_ = nullptr;
     QLineEdit* height_ = nullptr;
-    EditorGridView* grid_ = nullptr;
-    PageCellDelegate* delegate_ = nullptr;
+    QStandardItemModel* cells_ = nullptr;
+    GridView* grid_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* cancel_ = nullptr;

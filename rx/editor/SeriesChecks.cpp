@@ -1,6 +1,6 @@
 #include "SeriesChecks.h"
 
-#include <QRegularExpression>
+#include "EditMasks.h"
 
 namespace series_editor {
 
@@ -22,29 +22,23 @@ const std::array<QString, ColumnCount>& Captions() {
     return captions;
 }
 
-QString NameMask() {
-    return QStringLiteral(R"([^~^!^@&$\-]+)");
-}
-QString IdMask() {
-    return QStringLiteral(R"((\d|[a-f]|[A-F]){1,8})");
-}
-QString ItemsMask() {
-    return QStringLiteral(R"((([0-7][,]){1,7}[0-7])|([0-7]))");
-}
-QString KMask() {
-    return QStringLiteral(R"((-?([1-9]\d*\.\d*|0\.\d*[1-9]\d*))|(-?[1-9]\d*))");
-}
-QString BMask() {
-    return QStringLiteral(R"((-?([1-9]\d*\.\d*|0\.\d*[1-9]\d*|0?\.0+|0))|(-?[1-9]\d*|0))");
-}
-
-bool MaskAccepts(const QString& mask, const QString& text) {
-    if (text.isEmpty()) return true;
-    // \d means the ASCII digits only, as the masks were written for.
-    QString ascii = mask;
-    ascii.replace(QStringLiteral(R"(\d)"), QStringLiteral("[0-9]"));
-    const QRegularExpression re(QRegularExpression::anchoredPattern(ascii));
-    return re.match(text).hasMatch();
+QString ColumnMask(int column) {
+    switch (column) {
+        case ColName:
+            return QString::fromLatin1(masks::kName);
+        case ColXID:
+        case ColYID:
+            return QString::fromLatin1(masks::kHexId8);
+        case ColXItems:
+        case ColYItems:
+            return QString::fromLatin1(masks::kSeriesByteList);
+        case ColK:
+            return QString::fromLatin1(masks::kK);
+        case ColB:
+            return QString::fromLatin1(masks::kB);
+        default:
+            return {};
+    }
 }
 
 QStringList DataTypes() {

@@ -34,14 +34,8 @@ enum Column {
 
 // Captions of the columns (the two hidden ones have none).
 const std::array<QString, ColumnCount>& Captions();
-// The masks of the masked-edit columns (whole-text match; an empty text is always accepted).
-QString NameMask();
-QString IdMask();
-QString ItemsMask();
-QString KMask();
-QString BMask();
-// A text the mask accepts (whole text; empty accepted).
-bool MaskAccepts(const QString& mask, const QString& text);
+// The mask of a masked-edit column (EditMasks.h); empty for the drop-down and hidden columns.
+QString ColumnMask(int column);
 
 QStringList DataTypes();
 QStringList FrameFormats();

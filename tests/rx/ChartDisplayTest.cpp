@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AdapterEngine.h"
+#include "ChartDatabase.h"
 #include "ConfigDatabase.h"
 #include "PtyPair.h"
 #include "RtCan.h"
@@ -33,29 +34,23 @@ namespace {
 class ChartDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QString error;
-        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
-        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_TRUE(data.Open(&error)) << error.toStdString();
+        db = &data.Db();
     }
 
     // One page with one chart of the kind given and one series on identifier 0x321, standard.
     void Build(const QString& chartType, const QString& type, const QString& items, const QString& k) {
-        ConfigQuery q(*db);
-        q.ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
-                           "VALUES ('1', '1', 'P', 1)"));
-        const qint64 page = q.LastInsertId();
-        q.ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, [Top], [Left], [Width], [Height]) "
-                           "VALUES (?, ?, '0', '0', '1', '1')"),
-            {page, chartType});
-        const qint64 chart = q.LastInsertId();
-        q.ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
-                           "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) VALUES (?, ?, 'S', "
-                           "'00000321', ?, ?, '标准帧', '00000321', ?, ?, '标准帧', ?, '0', '')"),
-            {chart, page, items, type, items, type, k});
+        const int64_t page = data.AddPage(QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("1"), 1);
+        ChartDatabase::Chart c;
+        c.type = chartType;
+        ChartDatabase::Series series;
+        series.xid = series.yid = QStringLiteral("00000321");
+        series.xItem = series.yItem = items;
+        series.xType = series.yType = type;
+        series.k = k;
+        series.color = QString();
+        data.AddSeries(page, data.AddChart(page, c), series);
         area = std::make_unique<RxArea>(handOver, pending, prompter);
         area->resize(800, 600);
         area->ChartPages().PortOpen = [this] { return portOpen; };
@@ -89,8 +84,8 @@ protected:
         QApplication::sendEvent(chart_, &e);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ConfigDatabase> db;
+    ChartDatabase data;
+    ConfigDatabase* db = nullptr;
     RxHandOver handOver;
     int32_t pending = 0;
     ScriptedPrompter prompter;

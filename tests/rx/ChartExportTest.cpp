@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ChartCore.h"
+#include "ChartDatabase.h"
 #include "ChartExport.h"
 #include "ConfigDatabase.h"
 #include "RxArea.h"
@@ -138,30 +139,24 @@ TEST(SeriesExport, AFailedWriteLeavesTheOldFileAndNoTemporaryBehind) {
 class ChartExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QString error;
-        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
-        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_TRUE(data.Open(&error)) << error.toStdString();
+        db = &data.Db();
     }
 
     void Build(const QString& chartType, int seriesCount) {
-        ConfigQuery q(*db);
-        q.ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
-                           "VALUES ('1', '1', 'P', 1)"));
-        const qint64 page = q.LastInsertId();
-        q.ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, [Top], [Left], [Width], [Height]) "
-                           "VALUES (?, ?, '0', '0', '1', '1')"),
-            {page, chartType});
-        const qint64 chart = q.LastInsertId();
-        for (int i = 0; i < seriesCount; ++i)
-            q.ExecuteSql(
-                QStringLiteral(
-                    "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
-                    "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) VALUES (?, ?, ?, "
-                    "'00000321', '0', 'u8', '标准帧', '00000321', '1', 'u8', '标准帧', '1', '0', '')"),
-                {chart, page, QStringLiteral("S%1").arg(i)});
+        const int64_t page = data.AddPage(QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("1"), 1);
+        ChartDatabase::Chart c;
+        c.type = chartType;
+        const int64_t chart = data.AddChart(page, c);
+        for (int i = 0; i < seriesCount; ++i) {
+            ChartDatabase::Series series;
+            series.name = QStringLiteral("S%1").arg(i);
+            series.xid = series.yid = QStringLiteral("00000321");
+            series.yItem = QStringLiteral("1");
+            series.color = QString();
+            data.AddSeries(page, chart, series);
+        }
         area = std::make_unique<RxArea>(handOver, pending, prompter);
         area->resize(640, 480);
         area->BuildRxPages(*db, nullptr);
@@ -182,10 +177,10 @@ protected:
         found->click();
     }
 
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QString Path(const char* name) const { return data.FilePath(QString::fromUtf8(name)); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ConfigDatabase> db;
+    ChartDatabase data;
+    ConfigDatabase* db = nullptr;
     RxHandOver handOver;
     int32_t pending = 0;
     ScriptedPrompter prompter;
@@ -208,9 +203,10 @@ TEST_F(ChartExportTest, EachSeriesGetsItsTitledDialogAndACancelledOneStillOffers
     }
     EXPECT_EQ(Contents(Path("first.txt")), QByteArray("1, 1.000000\r\n2, 2.000000\r\n3, 3.000000\r\n"));
     EXPECT_EQ(Contents(Path("third.TXT")), QByteArray("1, 250.000000\r\n"));
-    EXPECT_EQ(
-        QDir(dir.path()).entryList({QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files).size(),
-        2);
+    EXPECT_EQ(QDir(data.FilePath(QString()))
+                  .entryList({QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files)
+                  .size(),
+              2);
 
     // After "清空" every file is empty.
     chart_->BtnClearClick();

@@ -14,15 +14,17 @@
 #include <functional>
 #include <memory>
 
+#include <QStandardItemModel>
+#include "ChartDatabase.h"
 #include "ConfigDatabase.h"
 #include "EditRxChartForm.h"
+#include "GridView.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPage.h"
 #include "RxChartPages.h"
 #include "RxHandOver.h"
 #include "ScriptedPrompter.h"
-#include "SeriesGrid.h"
 
 using namespace chart_page_editor;
 
@@ -31,27 +33,23 @@ namespace {
 class ChartPageEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QString error;
-        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        q = std::make_unique<ConfigQuery>(*db);
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
-                           "VALUES ('2', '1', 'P', '2')"));
-        page = q->LastInsertId();
+        ASSERT_TRUE(data.Open(&error)) << error.toStdString();
+        db = &data.Db();
+        q = &data.Query();
+        page =
+            data.AddPage(QStringLiteral("P"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"));
         for (const char* left : {"0", "1"}) {
-            q->ExecuteSql(
-                QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, LeftAxisName, BottomAxisName, "
-                               "SeriesNum, [Top], [Left], [Width], [Height]) VALUES (?, 'Y-T', '值', '点', "
-                               "'1', '0', ?, '1', '1')"),
-                {qint64(page), QString::fromLatin1(left)});
-            const int64_t chart = q->LastInsertId();
-            q->ExecuteSql(
-                QStringLiteral("INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
-                               "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) VALUES (?, ?, 's', "
-                               "'0', '0', 'u8', '标准帧', '00000001', '0', 'u8', '标准帧', '1', '0', '255')"),
-                {qint64(chart), qint64(page)});
+            ChartDatabase::Chart c;
+            c.left = QString::fromLatin1(left);
+            c.leftAxis = QStringLiteral("值");
+            c.bottomAxis = QStringLiteral("点");
+            c.seriesNum = QStringLiteral("1");
+            ChartDatabase::Series series;
+            series.name = QStringLiteral("s");
+            series.xid = QStringLiteral("0");
+            series.yid = QStringLiteral("00000001");
+            data.AddSeries(page, data.AddChart(page, c), series);
         }
         area = std::make_unique<RxArea>(handOver, pending, prompter);
         menu = std::make_unique<QMenu>();
@@ -63,20 +61,8 @@ protected:
     void TearDown() override { area.reset(); }
 
     QTabWidget* Tabs() { return area->PageControl(); }
-    int Count(const QString& sql) {
-        ConfigQuery r(*db);
-        r.OpenSql(sql);
-        const int n = r.FieldInt(QStringLiteral("n"));
-        r.CloseSql();
-        return n;
-    }
-    QString Stored(const QString& sql) {
-        ConfigQuery r(*db);
-        r.OpenSql(sql);
-        const QString v = r.Eof() ? QStringLiteral("<none>") : r.FieldText(QStringLiteral("v"));
-        r.CloseSql();
-        return v;
-    }
+    int Count(const QString& sql) { return data.Count(sql); }
+    QString Stored(const QString& sql) { return data.Stored(sql); }
     QAction* MenuItem(const QString& text) {
         for (QAction* a : menu->actions())
             if (a->text() == text && a->isVisible()) return a;
@@ -99,10 +85,10 @@ protected:
     }
     QLineEdit* Field(const char* name) { return Form()->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     void Row(int row, const QStringList& cells) {
-        EditorGridView* grid = Form()->Grid();
-        if (row >= grid->rowCount()) Form()->Grid()->AppendRow();
+        GridView* grid = Form()->Grid();
+        if (row >= grid->model()->rowCount()) Form()->Grid()->AppendRow();
         for (int c = 0; c < cells.size(); ++c)
-            grid->setItem(row, c, new QTableWidgetItem(cells[c]));
+            Form()->Cells()->setItem(row, c, new QStandardItem(cells[c]));
     }
     void Page(const QString& name, const QString& w, const QString& h) {
         Field("cxTextEditName")->setText(name);
@@ -114,9 +100,9 @@ protected:
         QApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ConfigDatabase> db;
-    std::unique_ptr<ConfigQuery> q;
+    ChartDatabase data;
+    ConfigDatabase* db = nullptr;
+    ConfigQuery* q = nullptr;
     int64_t page = 0;
     RxHandOver handOver;
     int32_t pending = 0;
@@ -159,7 +145,7 @@ TEST_F(ChartPageEditorTest, OpenersByTabAndGesture) {
         if (!c.adding) {
             EXPECT_EQ(Field("cxTextEditName")->text(), QStringLiteral("P"));
             EXPECT_FALSE(Field("cxTextEditName")->isEnabled());
-            EXPECT_EQ(Form()->Grid()->rowCount(), 2);
+            EXPECT_EQ(Form()->Grid()->model()->rowCount(), 2);
         }
         Close();
         EXPECT_FALSE(Form());
@@ -269,7 +255,7 @@ TEST_F(ChartPageEditorTest, ASingleRowFillsTheTab) {
 TEST_F(ChartPageEditorTest, ADeletedChartStaysDeletedAfterCancel) {
     area->cxPageControl2DblClick(1);
     ASSERT_TRUE(Form());
-    Form()->Grid()->setCurrentCell(0, 0);
+    Form()->Grid()->setCurrentIndex(Form()->Grid()->model()->index(0, 0));
     Form()->Grid()->DeleteRow();
     Close();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) AS n FROM VLRxChart")), 1);
@@ -282,7 +268,7 @@ TEST_F(ChartPageEditorTest, ChangingAChartRowStoresIt) {
     area->cxPageControl2DblClick(1);
     ASSERT_TRUE(Form());
     Form()->cxGridRxConfigTableView1Editing();
-    Form()->Grid()->setItem(1, ColLeftAxis, new QTableWidgetItem(QStringLiteral("转速")));
+    Form()->Cells()->setItem(1, ColLeftAxis, new QStandardItem(QStringLiteral("转速")));
     EXPECT_EQ(Form()->RowAction(1), 2);
     EXPECT_EQ(Form()->RowAction(0), 0);
     Save();

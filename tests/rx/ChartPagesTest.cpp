@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "ChartDatabase.h"
 #include "ConfigDatabase.h"
 #include "RxArea.h"
 #include "RxChart.h"
@@ -27,39 +28,33 @@ namespace {
 class ChartPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QString error;
-        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        q = std::make_unique<ConfigQuery>(*db);
+        ASSERT_TRUE(data.Open(&error)) << error.toStdString();
+        db = &data.Db();
+        q = &data.Query();
     }
 
     int64_t AddPage(const QString& name, const QString& across, const QString& down, int chartNum) {
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
-                           "VALUES (?, ?, ?, ?)"),
-            {across, down, name, chartNum});
-        return q->LastInsertId();
+        return data.AddPage(name, across, down, chartNum);
     }
     int64_t AddChart(int64_t page, const QString& type, const QString& left, const QString& top,
                      const QString& width, const QString& height) {
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, LeftAxisName, BottomAxisName, "
-                           "SeriesNum, [Top], [Left], [Width], [Height]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {qint64(page), type, QStringLiteral("值"), QStringLiteral("点"), QStringLiteral("0"), top, left,
-             width, height});
-        return q->LastInsertId();
+        return data.AddChart(page,
+                             {type, left, top, width, height, QStringLiteral("值"), QStringLiteral("点")});
     }
     void AddSeries(int64_t page, int64_t chart, const QString& name, const QString& k, const QString& b,
                    const QString& type = QStringLiteral("u8"), const QString& color = QStringLiteral("255"),
                    const QString& item = QStringLiteral("0")) {
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
-                           "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {qint64(chart), qint64(page), name, QStringLiteral("00000001"), item, type,
-             QStringLiteral("标准帧"), QStringLiteral("00000002"), item, type, QStringLiteral("标准帧"), k, b,
-             color});
+        ChartDatabase::Series s;
+        s.name = name;
+        s.xid = QStringLiteral("00000001");
+        s.yid = QStringLiteral("00000002");
+        s.xItem = s.yItem = item;
+        s.xType = s.yType = type;
+        s.k = k;
+        s.b = b;
+        s.color = color;
+        data.AddSeries(page, chart, s);
     }
 
     void Build() {
@@ -81,9 +76,9 @@ protected:
         return tags;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ConfigDatabase> db;
-    std::unique_ptr<ConfigQuery> q;
+    ChartDatabase data;
+    ConfigDatabase* db = nullptr;
+    ConfigQuery* q = nullptr;
     RxHandOver handOver;
     int32_t pending = 0;
     ScriptedPrompter prompter;
@@ -101,7 +96,7 @@ TEST_F(ChartPagesTest, NoPagesGiveTheTextTabAndTheNewPageTab) {
     EXPECT_EQ(Tabs()->widget(1)->objectName(), QStringLiteral("Rx新建"));
     EXPECT_EQ(MenuTexts(), (QStringList{QStringLiteral("新建"), QStringLiteral("-")}));
     EXPECT_EQ(MenuTags(), QList<int>{0});
-    EXPECT_EQ(area->ChartPages().RxNameCounter, 0);
+    EXPECT_EQ(area->ChartPages().RxNameCounter(), 0);
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -123,7 +118,7 @@ TEST_F(ChartPagesTest, TwoPagesNumberTheMenuAndNameTheCharts) {
     EXPECT_EQ(MenuTexts(), (QStringList{QStringLiteral("新建"), QStringLiteral("-"), QStringLiteral("速度"),
                                         QStringLiteral("温度")}));
     EXPECT_EQ(MenuTags(), (QList<int>{2, 0, 1}));
-    EXPECT_EQ(area->ChartPages().RxNameCounter, 2);
+    EXPECT_EQ(area->ChartPages().RxNameCounter(), 2);
 
     auto* page2 = area->ChartPages().Page(2);
     ASSERT_TRUE(page2 && page2->Info);

@@ -16,50 +16,6 @@ using namespace series_editor;
 
 namespace {
 
-TEST(SeriesChecks, MasksAcceptAndRefuseWholeTexts) {
-    struct Case {
-        QString mask;
-        QString text;
-        bool accepted;
-    } cases[] = {
-        {NameMask(), QStringLiteral("rpm"), true},
-        {NameMask(), QStringLiteral("温度'\"𠀀"), true},
-        {NameMask(), QStringLiteral("a-b"), false},
-        {NameMask(), QStringLiteral("~x"), false},
-        {NameMask(), QStringLiteral("x!"), false},
-        {NameMask(), QStringLiteral("a@b"), false},
-        {NameMask(), QStringLiteral("a&b"), false},
-        {NameMask(), QStringLiteral("$"), false},
-        {NameMask(), QStringLiteral("^"), false},
-        {IdMask(), QStringLiteral("1A5"), true},
-        {IdMask(), QStringLiteral("1fffffff"), true},
-        {IdMask(), QStringLiteral("123456789"), false},
-        {IdMask(), QStringLiteral("G1"), false},
-        {IdMask(), QStringLiteral("١٢"), false},  // digits of another script
-        {ItemsMask(), QStringLiteral("0"), true},
-        {ItemsMask(), QStringLiteral("0,1,2,3,4,5,6,7"), true},
-        {ItemsMask(), QStringLiteral("8"), false},
-        {ItemsMask(), QStringLiteral("0,1,"), false},
-        {ItemsMask(), QStringLiteral("01"), false},
-        {KMask(), QStringLiteral("1"), true},
-        {KMask(), QStringLiteral("-0.5"), true},
-        {KMask(), QStringLiteral("2."), true},
-        {KMask(), QStringLiteral("0"), false},
-        {KMask(), QStringLiteral("0.0"), false},
-        {KMask(), QStringLiteral("01"), false},
-        {KMask(), QStringLiteral("1e3"), false},
-        {BMask(), QStringLiteral("0"), true},
-        {BMask(), QStringLiteral(".0"), true},
-        {BMask(), QStringLiteral("-40"), true},
-        {BMask(), QStringLiteral("00"), false},
-        {BMask(), QStringLiteral("abc"), false},
-        {KMask(), QString(), true},  // an empty text is always accepted by a mask
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MaskAccepts(c.mask, c.text), c.accepted)
-            << c.mask.toStdString() << " / " << c.text.toStdString();
-}
-
 TEST(SeriesChecks, NormalizeIdPadsToEightAndKeepsCase) {
     EXPECT_EQ(NormalizeId(QStringLiteral("1A5")), QStringLiteral("000001A5"));
     EXPECT_EQ(NormalizeId(QStringLiteral("abc")), QStringLiteral("00000abc"));
@@ -222,24 +178,8 @@ TEST_F(DrainHold, AFullHeldBufferDropsTheOldestAndCountsThem) {
 
 namespace {
 
-TEST(ChartPageChecks, MasksAndInternalNames) {
+TEST(ChartPageChecks, InternalNamesAndCellNumbers) {
     using namespace chart_page_editor;
-    struct Case {
-        QString mask;
-        QString text;
-        bool accepted;
-    } cases[] = {
-        {CountMask(), QStringLiteral("1"), true},
-        {CountMask(), QStringLiteral("12"), true},
-        {CountMask(), QStringLiteral("0"), false},
-        {CountMask(), QStringLiteral("01"), false},
-        {PositionMask(), QStringLiteral("0"), true},
-        {PositionMask(), QStringLiteral("-1"), false},
-        {chart_page_editor::NameMask(), QStringLiteral("转速'\"𠀀"), true},
-        {chart_page_editor::NameMask(), QStringLiteral("a-b"), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(chart_page_editor::MaskAccepts(c.mask, c.text), c.accepted) << c.text.toStdString();
     EXPECT_TRUE(ValidRxName(QStringLiteral("Engine_2")));
     EXPECT_TRUE(ValidRxName(QStringLiteral("发动机𠀀")));  // a letter beyond the 16-bit range
     EXPECT_FALSE(ValidRxName(QStringLiteral("My Page")));

@@ -14,8 +14,11 @@
 #include <QTest>
 #include <memory>
 
+#include <QStandardItemModel>
+#include "ChartDatabase.h"
 #include "ConfigDatabase.h"
 #include "EditChartSeriesForm.h"
+#include "GridView.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPages.h"
@@ -23,7 +26,6 @@
 #include "RxFrames.h"
 #include "RxHandOver.h"
 #include "ScriptedPrompter.h"
-#include "SeriesGrid.h"
 
 using namespace series_editor;
 
@@ -32,51 +34,38 @@ namespace {
 class SeriesEditorTest : public ::testing::Test {
 public:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         QString error;
-        db = ConfigDatabase::OpenConfigDatabase(dir.filePath(QStringLiteral("data.mdb")), &error);
-        ASSERT_TRUE(db) << error.toStdString();
-        q = std::make_unique<ConfigQuery>(*db);
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
-                           "VALUES ('2', '1', 'P', '2')"));
-        page = q->LastInsertId();
+        ASSERT_TRUE(data.Open(&error)) << error.toStdString();
+        db = &data.Db();
+        q = &data.Query();
+        page =
+            data.AddPage(QStringLiteral("P"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2"));
         ytChart = AddChart(QStringLiteral("Y-T"), QStringLiteral("0"));
         xyChart = AddChart(QStringLiteral("X-Y"), QStringLiteral("1"));
     }
     void TearDown() override { area.reset(); }
 
     int64_t AddChart(const QString& type, const QString& left) {
-        q->ExecuteSql(
-            QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, LeftAxisName, BottomAxisName, "
-                           "SeriesNum, [Top], [Left], [Width], [Height]) VALUES (?, ?, '值', '点', '0', '0', "
-                           "?, '1', '1')"),
-            {qint64(page), type, left});
-        return q->LastInsertId();
+        ChartDatabase::Chart c;
+        c.type = type;
+        c.left = left;
+        c.leftAxis = QStringLiteral("值");
+        c.bottomAxis = QStringLiteral("点");
+        return data.AddChart(page, c);
     }
     int64_t AddSeries(int64_t chart, const QString& name, const QString& yid, const QString& yFormat,
                       const QString& k = QStringLiteral("1")) {
-        q->ExecuteSql(
-            QStringLiteral(
-                "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, "
-                "XFormat, YID, YItem, YDataType, YFormat, K, B, Color) "
-                "VALUES (?, ?, ?, '00000010', '0', 'u8', '标准帧', ?, '0', 'u8', ?, ?, '0', '255')"),
-            {qint64(chart), qint64(page), name, yid, yFormat, k});
-        return q->LastInsertId();
+        ChartDatabase::Series s;
+        s.name = name;
+        s.xid = QStringLiteral("00000010");
+        s.yid = yid;
+        s.yFormat = yFormat;
+        s.k = k;
+        return data.AddSeries(page, chart, s);
     }
-    QString Stored(const QString& sql, const QVariantList& values = {}) {
-        ConfigQuery r(*db);
-        r.OpenSql(sql, values);
-        const QString text = r.Eof() ? QStringLiteral("<none>") : r.FieldText(QStringLiteral("v"));
-        r.CloseSql();
-        return text;
-    }
+    QString Stored(const QString& sql, const QVariantList& values = {}) { return data.Stored(sql, values); }
     int Count(const QString& table) {
-        ConfigQuery r(*db);
-        r.OpenSql(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
-        const int n = r.FieldInt(QStringLiteral("n"));
-        r.CloseSql();
-        return n;
+        return data.Count(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
     }
 
     void Build() {
@@ -109,7 +98,7 @@ public:
     }
     // Types into a cell through its editor and presses Enter, as a user does.
     void Type(int row, int column, const QString& text) {
-        grid->setCurrentCell(row, column);
+        grid->setCurrentIndex(grid->model()->index(row, column));
         grid->edit(grid->model()->index(row, column));
         auto edits = grid->viewport()->findChildren<QLineEdit*>();
         ASSERT_FALSE(edits.isEmpty());
@@ -120,7 +109,7 @@ public:
     }
     // Chooses an entry of a drop-down cell (a colour by its stored value).
     void Choose(int row, int column, const QVariant& value) {
-        grid->setCurrentCell(row, column);
+        grid->setCurrentIndex(grid->model()->index(row, column));
         grid->edit(grid->model()->index(row, column));
         auto boxes = grid->viewport()->findChildren<QComboBox*>();
         ASSERT_FALSE(boxes.isEmpty());
@@ -132,13 +121,13 @@ public:
         QApplication::processEvents();
     }
     QString Cell(int row, int column) {
-        QTableWidgetItem* item = grid->item(row, column);
+        QStandardItem* item = form->Cells()->item(row, column);
         return item ? item->text() : QString();
     }
     QStringList ShownCaptions() {
         QStringList shown;
-        for (int c = 0; c < grid->columnCount(); ++c)
-            if (!grid->isColumnHidden(c)) shown << grid->horizontalHeaderItem(c)->text();
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c)) shown << grid->model()->headerData(c, Qt::Horizontal).toString();
         return shown;
     }
     // A complete new Y-T row.
@@ -156,9 +145,9 @@ public:
         return m;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ConfigDatabase> db;
-    std::unique_ptr<ConfigQuery> q;
+    ChartDatabase data;
+    ConfigDatabase* db = nullptr;
+    ConfigQuery* q = nullptr;
     int64_t page = 0, ytChart = 0, xyChart = 0;
     RxHandOver handOver;
     int32_t pending = 0;
@@ -168,7 +157,7 @@ public:
     RxChart* yt = nullptr;
     RxChart* xy = nullptr;
     TEditChartSeriesForm* form = nullptr;
-    EditorGridView* grid = nullptr;
+    GridView* grid = nullptr;
 };
 
 TEST_F(SeriesEditorTest, ShowsTheColumnsOfTheChartKindAndItsSeries) {
@@ -180,7 +169,7 @@ TEST_F(SeriesEditorTest, ShowsTheColumnsOfTheChartKindAndItsSeries) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("修改曲线属性"));
     EXPECT_EQ(ShownCaptions(),
               (QStringList{"Name", "YID", "YItems", "YDataType", "YFormat", "K", "B", "SeriesColor"}));
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, ColName), QStringLiteral("temp"));
     EXPECT_EQ(Cell(0, ColK), QStringLiteral("0.1"));
     EXPECT_EQ(form->RowAction(0), 0);
@@ -200,18 +189,18 @@ TEST_F(SeriesEditorTest, ANewRowStartsWithKOneAndBZeroAndEnterMovesOnWithoutSavi
     Build();
     ASSERT_TRUE(Open(yt));
     Click("cxGrid1NavigatorAppend");
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, ColK), QStringLiteral("1"));
     EXPECT_EQ(Cell(0, ColB), QStringLiteral("0"));
     EXPECT_EQ(form->RowAction(0), 1);
     Type(0, ColName, QStringLiteral("rpm"));
     EXPECT_EQ(Cell(0, ColName), QStringLiteral("rpm"));
     // Enter went to the next shown cell, not to "确定".
-    EXPECT_EQ(grid->currentColumn(), int(ColYID));
+    EXPECT_EQ(grid->currentIndex().column(), int(ColYID));
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(prompter.shown.empty());
     QTest::keyClick(grid, Qt::Key_Return);
-    EXPECT_EQ(grid->currentColumn(), int(ColYItems));
+    EXPECT_EQ(grid->currentIndex().column(), int(ColYItems));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -226,9 +215,9 @@ TEST_F(SeriesEditorTest, EveryCheckShowsItsMessageAndStoresNothing) {
          QStringLiteral("横坐标不能为空!")},
         {"left axis", [](SeriesEditorTest& t) { t.Edit("cxTextEditLeftAxis")->clear(); },
          QStringLiteral("纵坐标不能为空!")},
-        {"no colour", [](SeriesEditorTest& t) { t.grid->setItem(0, ColColor, new QTableWidgetItem); },
+        {"no colour", [](SeriesEditorTest& t) { t.form->Cells()->setItem(0, ColColor, new QStandardItem); },
          QStringLiteral("\"SeriesColor\"字段不能为空!")},
-        {"no name", [](SeriesEditorTest& t) { t.grid->setItem(0, ColName, new QTableWidgetItem); },
+        {"no name", [](SeriesEditorTest& t) { t.form->Cells()->setItem(0, ColName, new QStandardItem); },
          QStringLiteral("\"Name\"字段不能为空!")},
         {"emptied K", [](SeriesEditorTest& t) { t.Type(0, ColK, QString()); },
          QStringLiteral("\"K\"字段不能为空!")},
@@ -345,7 +334,7 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     AddSeries(ytChart, QStringLiteral("b"), QStringLiteral("00000002"), QStringLiteral("标准帧"));
     Build();
     ASSERT_TRUE(Open(yt));
-    grid->setCurrentCell(0, ColName);
+    grid->setCurrentIndex(grid->model()->index(0, ColName));
     Click("cxGrid1NavigatorDelete");
     Click("cxButtonCancle");
     EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 1);
@@ -357,10 +346,10 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     EXPECT_EQ(yt->Core().Series(0).PointCount(), 1u);
 
     ASSERT_TRUE(Open(yt));
-    EXPECT_EQ(grid->rowCount(), 1);
-    grid->setCurrentCell(0, ColName);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    grid->setCurrentIndex(grid->model()->index(0, ColName));
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
     Click("cxButtonOK");
     EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 0);
     EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
@@ -399,7 +388,7 @@ TEST_F(SeriesEditorTest, TextsRoundTripAndAFailedSaveChangesNothing) {
     EXPECT_EQ(Count(QStringLiteral("VLRxSeries")), 1);
     ASSERT_EQ(yt->Core().SeriesCount(), 1u);
     EXPECT_EQ(yt->Core().Series(0).Name(), name);
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
 }
 
 TEST_F(SeriesEditorTest, FramesReceivedWhileOpenAreShownAndPlottedInOrderAfterItCloses) {

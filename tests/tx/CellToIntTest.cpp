@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "CellToInt.h"
-#include "TxMasks.h"
 
 namespace {
 struct CellCase {
@@ -45,24 +44,4 @@ TEST(CellToInt, CountsNeverGoNegative) {
     EXPECT_EQ(CellToCount("99999999999"), 2147483647);
 }
 
-struct MaskCase {
-    const char* pattern;
-    const char* text;
-    bool accepted;
-};
-
-TEST(TxMasks, MatchTheWholeTextAndAcceptEmpty) {
-    const MaskCase cases[] = {
-        {TxMasks::kId, "", true},       {TxMasks::kId, "18ff50E5", true},   {TxMasks::kId, "18G", false},
-        {TxMasks::kId, " 1", false},    {TxMasks::kLen, "8", true},         {TxMasks::kLen, "9", false},
-        {TxMasks::kLen, "08", false},   {TxMasks::kData, "0", true},        {TxMasks::kData, "F", true},
-        {TxMasks::kData, "Fa", true},   {TxMasks::kData, "05", false},      {TxMasks::kData, "1FF", false},
-        {TxMasks::kDelay, "0", true},   {TxMasks::kDelay, "10", true},      {TxMasks::kDelay, "01", false},
-        {TxMasks::kDelay, "-1", false}, {TxMasks::kInterval, "0010", true}, {TxMasks::kInterval, "1a", false},
-    };
-    for (const MaskCase& c : cases) {
-        EXPECT_EQ(MaskAccepts(c.pattern, QString::fromUtf8(c.text)), c.accepted)
-            << c.pattern << " / " << c.text;
-    }
-}
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(TxAreaTest, WorksWithoutADatabase) {
     TxArea area(nullptr, sender, pending, prompter);
     area.BuildTxPages();
     QTest::mouseClick(area.findChild<QWidget*>("cxGrid1NavigatorAppend"), Qt::LeftButton);
-    EXPECT_EQ(area.findChild<TxGridView*>("cxGrid1")->model()->rowCount(), 1);
+    EXPECT_EQ(area.findChild<GridView*>("cxGrid1")->model()->rowCount(), 1);
     EXPECT_TRUE(prompter.shown.empty());
 }
 

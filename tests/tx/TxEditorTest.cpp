@@ -230,7 +230,7 @@ TEST_F(TxEditorTest, EnterInTheFieldGridGoesToTheNextCellAndNeverSaves) {
     OpenAdd();
     Edit("cxTextEditName")->setText("P");
     TypeFields({{"", "", ""}, {"", "", ""}});
-    TxGridView* view = Form()->FieldGridView();
+    GridView* view = Form()->FieldGridView();
     view->FocusCell(0, 0);
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(view->currentIndex(), Form()->FieldGrid()->index(0, 1));

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+#include "GridRowIndicator.h"
 #include "GroupColumns.h"
 #include "LinkSender.h"
 #include "PtyPair.h"
@@ -18,7 +19,6 @@
 #include "TxGridPanel.h"
 #include "TxPage.h"
 #include "TxPageMenu.h"
-#include "TxRowIndicator.h"
 #include "TxTestSupport.h"
 #include "TxUiSupport.h"
 
@@ -93,7 +93,7 @@ TEST_F(TxPagesTest, WithoutPagesTheAreaHasTheBasicPageAndTheNewPageTab) {
     ASSERT_EQ(pages->count(), 2);
     EXPECT_EQ(pages->widget(1)->objectName(), "TxNew");
     EXPECT_EQ(pages->tabText(1), "     ");
-    TxGridView* grid = Tab(1)->View();
+    GridView* grid = Tab(1)->View();
     EXPECT_EQ(grid->EmptyText(), "新页面");
     EXPECT_EQ(Grid(1)->columnCount(), 0);
     for (QToolButton* b : Tab(1)->Panel()->findChildren<QToolButton*>())
@@ -164,7 +164,7 @@ TEST_F(TxPagesTest, TwoPagesLoadAsTabsWithTheirMenuEntriesBoxesAndColumns) {
     EXPECT_EQ(captions, (QStringList{"数据库(Data)ID", "选中", "ID(16进制)", "speed", "mode", "备注", "延时",
                                      "流逝时间"}));
     EXPECT_EQ(columns[4].componentName, "TxPage4TableViewColumn");
-    TxGridView* view = Tab(1)->View();
+    GridView* view = Tab(1)->View();
     for (int c = 0; c < 8; ++c) {
         EXPECT_EQ(view->isColumnHidden(c), c == 0 || c == 7) << c;
         EXPECT_EQ(view->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch) << c;
@@ -388,7 +388,7 @@ TEST_F(TxPagesTest, RowsAndPagesAreReachedByKeyboard) {
     const auto ids = WritePages({kEngine, kGear});
     Build(recorder);
     area->activateWindow();
-    TxGridView* view = Tab(1)->View();
+    GridView* view = Tab(1)->View();
     area->PageControl()->setCurrentIndex(1);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Insert);  // into the empty grid
@@ -437,11 +437,11 @@ TEST_F(TxPagesTest, RowsAndPagesAreReachedByKeyboard) {
 
 TEST_F(TxPagesTest, TheRowIndicatorMarksTheCurrentRow) {
     Build(recorder);
-    TxGridView* view = Tab(0)->View();
+    GridView* view = Tab(0)->View();
     Tab(0)->Panel()->AppendRow();
     Tab(0)->Panel()->AppendRow();
     view->setCurrentIndex(Grid(0)->index(1, 2));
-    TxRowIndicator* indicator = view->RowIndicator();
+    GridRowIndicator* indicator = view->RowIndicator();
     ASSERT_TRUE(indicator->isVisible());
     EXPECT_GE(indicator->width(), 12);
     EXPECT_EQ(indicator->MarkedRow(), 1);

@@ -14,10 +14,10 @@
 
 #include "ConfigDatabase.h"
 #include "ConfigStore.h"
+#include "GridView.h"
 #include "ScriptedPrompter.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
-#include "TxGridView.h"
 
 inline bool WaitFor(const std::function<bool()>& pred, int limitMs = 3000) {
     QElapsedTimer t;
@@ -37,7 +37,7 @@ struct AreaRig {
         area->BuildTxPages();
         area->resize(900, 320);
         area->show();
-        view = area->findChild<TxGridView*>("cxGrid1");
+        view = area->findChild<GridView*>("cxGrid1");
         model = view ? qobject_cast<TxGridModel*>(view->model()) : nullptr;
         sendButton = area->findChild<QPushButton*>("cxButtonSendDefault");
         autoSend = area->findChild<QCheckBox*>("cxCheckBoxAutoSendDefault");
@@ -73,7 +73,7 @@ struct AreaRig {
     int32_t pending = 0;
     ScriptedPrompter prompter;
     std::unique_ptr<TxArea> area;
-    TxGridView* view = nullptr;
+    GridView* view = nullptr;
     TxGridModel* model = nullptr;
     QPushButton* sendButton = nullptr;
     QCheckBox* autoSend = nullptr;

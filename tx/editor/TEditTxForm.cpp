@@ -12,23 +12,19 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "EditMasks.h"
 #include "FieldCodec.h"
+#include "GridView.h"
 #include "GroupColumns.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
-#include "TxGridView.h"
-#include "TxMasks.h"
 #include "TxPage.h"
 
 namespace {
 const QString kWarning = QStringLiteral("警告");
-// The page and field names: anything but the characters ~ ^ ! @ & $ -.
-const QString kNameMask = QStringLiteral("[^\\~^\\!^\\@&\\$\\-]+");
-const QString kIdMask = QStringLiteral("(\\d|[a-f]|[A-F]){1,8}");
-const QString kListMask = QStringLiteral("([0-7][,]){0,7}[0-7]");
 const QString kGridName = QStringLiteral("cxGridTxConfig1");
 
 std::vector<TxColumnSpec> FieldColumns() {
@@ -50,9 +46,9 @@ std::vector<TxColumnSpec> FieldColumns() {
         col.field = TxStoredField::Data;
         col.dataIndex = c;
     }
-    columns[0].mask = kNameMask;
+    columns[0].mask = QString::fromLatin1(masks::kName);
     columns[1].choices = types;
-    columns[2].mask = kListMask;
+    columns[2].mask = QString::fromLatin1(masks::kFieldByteList);
     return columns;
 }
 
@@ -97,9 +93,9 @@ TEditTxForm::TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, Q
     cxGroupBox1_ = new QGroupBox(this);
     cxGroupBox1_->setObjectName(QStringLiteral("cxGroupBox1"));
     cxGroupBox1_->setFixedHeight(49);
-    cxTextEditName_ = MaskedEdit(cxGroupBox1_, "cxTextEditName", kNameMask, 104, 16);
+    cxTextEditName_ = MaskedEdit(cxGroupBox1_, "cxTextEditName", QString::fromLatin1(masks::kName), 104, 16);
     cxTextEditName_->setAccessibleName(QStringLiteral("页名称"));
-    cxTextEditID_ = MaskedEdit(cxGroupBox1_, "cxTextEditID", kIdMask, 296, 16);
+    cxTextEditID_ = MaskedEdit(cxGroupBox1_, "cxTextEditID", QString::fromLatin1(masks::kHexId8), 296, 16);
     cxTextEditID_->setAccessibleName(QStringLiteral("ID"));
     cxlbl3_ = Label(cxGroupBox1_, "cxlbl3", QStringLiteral("页名称："), 100, 19, cxTextEditName_);
     cxlbl1_ = Label(cxGroupBox1_, "cxlbl1", QStringLiteral("ID："), 292, 19, cxTextEditID_);
@@ -134,7 +130,7 @@ TEditTxForm::TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, Q
     connect(cxButtonDelete_, &QPushButton::clicked, this, &TEditTxForm::cxButtonDeleteClick);
     connect(cxButtonCancel_, &QPushButton::clicked, this, &TEditTxForm::cxButtonCancelClick);
     // Enter in the field grid (also inside a cell editor) goes on to the next cell.
-    connect(FieldGridView(), &TxGridView::EnterPressed, this, &TEditTxForm::NextCell);
+    connect(FieldGridView(), &GridView::EnterPressed, this, &TEditTxForm::NextCell);
     connect(this, &QDialog::finished, this, [this] {
         FormClose();
         deleteLater();
@@ -143,7 +139,7 @@ TEditTxForm::TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, Q
 
 TEditTxForm::~TEditTxForm() = default;
 
-TxGridView* TEditTxForm::FieldGridView() const {
+GridView* TEditTxForm::FieldGridView() const {
     return cxGridTxConfig1_->View();
 }
 
@@ -162,7 +158,7 @@ bool TEditTxForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TEditTxForm::NextCell() {
-    TxGridView* view = FieldGridView();
+    GridView* view = FieldGridView();
     const QModelIndex current = view->currentIndex();
     if (!current.isValid()) return;
     int row = current.row();

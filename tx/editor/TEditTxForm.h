@@ -23,7 +23,7 @@ class QPushButton;
 class TxArea;
 class TxGridModel;
 class TxGridPanel;
-class TxGridView;
+class GridView;
 class TxPage;
 
 class TEditTxForm : public QDialog {
@@ -45,7 +45,7 @@ public:
     // The field grid's rows as their cells show them.
     std::vector<TxFieldRow> FieldRows() const;
     TxGridModel* FieldGrid() const { return fields_; }
-    TxGridView* FieldGridView() const;
+    GridView* FieldGridView() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,23 +1,49 @@
 #include "TxGridPanel.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "TxCellDelegate.h"
+#include "GridCellDelegate.h"
+#include "GridNavigator.h"
+#include "GridView.h"
 #include "TxGridModel.h"
-#include "TxGridView.h"
+
+namespace {
+GridCell CellOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const TxGridModel*>(index.model());
+    if (!model || index.column() < 0 || index.column() >= model->columnCount()) return {};
+    const TxColumnSpec& col = model->Columns()[size_t(index.column())];
+    switch (col.kind) {
+        case TxColumnKind::Mask:
+            return {GridCell::Kind::Mask, col.mask, {}};
+        case TxColumnKind::Choice:
+            return {GridCell::Kind::Choice, {}, col.choices};
+        case TxColumnKind::Text:
+            return {GridCell::Kind::Text, {}, {}};
+        case TxColumnKind::Check:
+            return {GridCell::Kind::Check, {}, {}};
+        case TxColumnKind::RowId:
+        case TxColumnKind::DelayLeft:
+            break;
+    }
+    return {};
+}
+}  // namespace
 
 TxGridPanel::TxGridPanel(const Options& options, TxGridModel& model, BeforeDeleteHandler beforeDelete,
                          QWidget* parent)
-    : QWidget(parent), model_(model), beforeDelete_(std::move(beforeDelete)) {
+    : QWidget(parent), model_(model) {
     const QString& gridName = options.gridName;
-    view_ = new TxGridView(this);
+    view_ = new GridView(this);
     view_->setObjectName(gridName);
+    view_->setAccessibleName(QStringLiteral("发送数据表格"));
     view_->setModel(&model_);
-    view_->setItemDelegate(new TxCellDelegate(view_));
+    GridCellDelegate::Options cells;
+    cells.framelessEdits = true;
+    cells.commitChoiceOnActivate = true;
+    view_->setItemDelegate(new GridCellDelegate(CellOf, cells, view_));
     view_->SetEmptyText(options.emptyText);
+    view_->BeforeDelete = std::move(beforeDelete);
 
     QHeaderView* header = view_->horizontalHeader();
     // Per-column minimum widths: a section dragged narrower springs back.
@@ -34,39 +60,14 @@ TxGridPanel::TxGridPanel(const Options& options, TxGridModel& model, BeforeDelet
     connect(&model_, &QAbstractItemModel::modelReset, view_->viewport(), qOverload<>(&QWidget::update));
     connect(&model_, &QAbstractItemModel::modelReset, this, &TxGridPanel::ApplyColumns);
 
-    navigator_ = new QWidget(this);
-    navigator_->setObjectName(gridName + "Navigator");
-    auto* strip = new QHBoxLayout(navigator_);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(1);
-    QToolButton* insert =
-        AddButton(gridName + "NavigatorInsert", QStringLiteral("插入"), QStringLiteral("插入一行 (Insert)"));
-    QToolButton* append = AddButton(gridName + "NavigatorAppend", QStringLiteral("+"),
-                                    QStringLiteral("添加一行 (在最后一行按 Down)"));
-    QToolButton* remove = AddButton(gridName + "NavigatorDelete", QStringLiteral("-"),
-                                    QStringLiteral("删除当前行 (Ctrl+Delete)"));
-    QToolButton* post = AddButton(gridName + "NavigatorPost", QStringLiteral("✓"),
-                                  QStringLiteral("保存 (Tab 或离开单元格时也保存)"));
-    strip->addStretch(1);
-    connect(insert, &QToolButton::clicked, this, &TxGridPanel::InsertRow);
-    connect(append, &QToolButton::clicked, this, &TxGridPanel::AppendRow);
-    connect(remove, &QToolButton::clicked, this, &TxGridPanel::DeleteRow);
-    connect(post, &QToolButton::clicked, this, &TxGridPanel::PostRow);
-    connect(view_, &TxGridView::InsertPressed, this, [this] {
-        if (rowsEditable_) InsertRow();
-    });
-    connect(view_, &TxGridView::AppendPressed, this, [this] {
-        if (rowsEditable_) AppendRow();
-    });
-    connect(view_, &TxGridView::DeletePressed, this, [this] {
-        if (rowsEditable_) DeleteRow();
-    });
+    navigator_ = new GridNavigator(view_, gridName + "Navigator", true, this);
+    connect(navigator_, &GridNavigator::PostClicked, this, &TxGridPanel::PostRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view_, 1);
-    layout->addWidget(navigator_, 0);
+    layout->addWidget(navigator_, 0, Qt::AlignLeft);
     SetRowsEditable(options.rowsEditable);
     ApplyColumns();
 }
@@ -76,9 +77,7 @@ void TxGridPanel::SetEmptyText(const QString& text) {
 }
 
 void TxGridPanel::SetRowsEditable(bool editable) {
-    rowsEditable_ = editable;
-    for (QToolButton* button : navigator_->findChildren<QToolButton*>())
-        button->setVisible(editable);
+    navigator_->SetRowsEditable(editable);
 }
 
 void TxGridPanel::ApplyColumns() {
@@ -97,43 +96,16 @@ void TxGridPanel::ApplyColumns() {
     }
 }
 
-QToolButton* TxGridPanel::AddButton(const QString& name, const QString& text, const QString& tip) {
-    auto* button = new QToolButton(navigator_);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    navigator_->layout()->addWidget(button);
-    return button;
-}
-
-void TxGridPanel::AddRowAt(int row) {
-    view_->CommitOpenEditor();
-    // The model posts the new row, so it is stored with its defaults at once.
-    if (!model_.insertRows(row, 1)) return;
-    view_->FocusCell(row, view_->FirstVisibleColumn());
-}
-
 void TxGridPanel::InsertRow() {
-    const QModelIndex current = view_->currentIndex();
-    AddRowAt(current.isValid() ? current.row() : 0);
+    view_->InsertRow();
 }
 
 void TxGridPanel::AppendRow() {
-    AddRowAt(model_.RowCount());
+    view_->AppendRow();
 }
 
 void TxGridPanel::DeleteRow() {
-    const QModelIndex current = view_->currentIndex();
-    if (!current.isValid()) return;
-    view_->CommitOpenEditor();
-    const int row = current.row();
-    const int column = current.column();
-    if (beforeDelete_ && !beforeDelete_(row)) return;
-    if (!model_.removeRows(row, 1)) return;
-    if (model_.RowCount() > 0)
-        view_->setCurrentIndex(model_.index(std::min(row, model_.RowCount() - 1), column));
+    view_->DeleteRow();
 }
 
 void TxGridPanel::PostRow() {

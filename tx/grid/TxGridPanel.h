@@ -1,16 +1,18 @@
 #pragma once
-// The grid panel every transmit page shares: the table (columns, widths, delegates, empty text,
-// row indicator) and the record navigator at its bottom-left with Insert, Append ("+"), Delete
-// and Post. Rows are added and deleted through the grid's model, a row leaving only when the
-// grid's before-delete handler allows it; deleting asks no confirmation. The keyboard does what
-// the buttons do: Insert, Down on the last row, Ctrl+Delete (the buttons' tool tips name them).
+// The grid panel every transmit page shares: the editor grid (ui/) over the page's TxGridModel,
+// with the columns' widths and cell editors, the row indicator and the empty text, and the
+// record navigator at its bottom-left with Insert, Append ("+"), Delete and Post. Rows are added
+// and deleted through the grid's model, a row leaving only when the grid's before-delete handler
+// allows it. The keyboard does what the buttons do: Insert, Down on the last row, Ctrl+Delete.
+//
+// Threads: user-interface thread only.
 
 #include <QWidget>
 #include <functional>
 
-class QToolButton;
+class GridNavigator;
+class GridView;
 class TxGridModel;
-class TxGridView;
 
 class TxGridPanel : public QWidget {
     Q_OBJECT
@@ -29,7 +31,7 @@ public:
     TxGridPanel(const Options& options, TxGridModel& model, BeforeDeleteHandler beforeDelete,
                 QWidget* parent = nullptr);
 
-    TxGridView* View() const { return view_; }
+    GridView* View() const { return view_; }
     TxGridModel& Model() const { return model_; }
     void SetEmptyText(const QString& text);
     void SetRowsEditable(bool editable);
@@ -44,12 +46,7 @@ public:
     void PostRow();
 
 private:
-    void AddRowAt(int row);
-    QToolButton* AddButton(const QString& name, const QString& text, const QString& tip);
-
     TxGridModel& model_;
-    BeforeDeleteHandler beforeDelete_;
-    TxGridView* view_;
-    QWidget* navigator_;
-    bool rowsEditable_ = true;
+    GridView* view_;
+    GridNavigator* navigator_;
 };

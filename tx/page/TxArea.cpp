@@ -156,7 +156,7 @@ void TxArea::AddPageTab(TxPage* page, const QString& caption) {
     connect(page, &TxPage::EnterPressed, this, [this] { cxGrid1TableView1KeyPress(QChar(13)); });
 }
 
-TxGridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab) {
+GridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab) {
     return tab.CreateTxGrid(index, pageId, newPageTab);
 }
 

@@ -22,7 +22,7 @@ class Prompter;
 class QMenu;
 class QTabWidget;
 class SendEngine;
-class TxGridView;
+class GridView;
 class TxPage;
 class TxPageMenu;
 struct SendControl;
@@ -68,7 +68,7 @@ public:
     // ("TxNew", five blanks) with "新建" and a separator first in the menu; any other name a
     // page tab "Tx" + name with its entry appended.
     TxPage* AddTxPageTab(const QString& name, int index);
-    TxGridView* CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab);
+    GridView* CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newPageTab);
     SendControl& CreateSendControl(TxPage& tab);
     void RenameSendControl(TxPage& page, const QString& prefix);
 

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "GridView.h"
 #include "GroupColumns.h"
 #include "RowFrame.h"
 #include "SendEngine.h"
 #include "TxGridModel.h"
 #include "TxGridPanel.h"
-#include "TxGridView.h"
 #include "TxPageStore.h"
 #include "WidgetSendBox.h"
 
@@ -56,11 +56,11 @@ TxPage::TxPage(Kind kind, const QString& tabName, ConfigDatabase* db, Prompter& 
 
 TxPage::~TxPage() = default;
 
-TxGridView* TxPage::View() const {
+GridView* TxPage::View() const {
     return panel_ ? panel_->View() : nullptr;
 }
 
-TxGridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
+GridView* TxPage::CreateTxGrid(int index, int32_t pageId, bool newPageTab) {
     if (panel_) return panel_->View();
     pageId_ = pageId;
     const QString prefix = QStringLiteral("TxPage") + QString::number(index);
@@ -97,12 +97,12 @@ void TxPage::WireGrid() {
     wired_ = true;
     model_->SetNewRecordHandler([this](int row) { FillNewRecord(row); });
     connect(model_, &TxGridModel::RowPosted, this, &TxPage::RewriteTxPage);
-    connect(panel_->View(), &TxGridView::EnterPressed, this, &TxPage::EnterPressed);
+    connect(panel_->View(), &GridView::EnterPressed, this, &TxPage::EnterPressed);
 }
 
 void TxPage::WireSendBox() {
     box_->SetFocusCell([this](int row, int column) {
-        if (TxGridView* view = View()) view->FocusCell(row, column);
+        if (GridView* view = View()) view->FocusCell(row, column);
     });
     connect(box_->SendButton(), &QPushButton::clicked, this, [this] {
         if (control_) emit SendClicked(*control_);
@@ -176,5 +176,5 @@ bool TxPage::BeforeDelete(int row) {
 }
 
 void TxPage::CommitOpenEditor() {
-    if (TxGridView* view = View()) view->CommitOpenEditor();
+    if (GridView* view = View()) view->CommitOpenEditor();
 }

@@ -25,7 +25,7 @@ class QTimer;
 class SendEngine;
 class TxGridModel;
 class TxGridPanel;
-class TxGridView;
+class GridView;
 class TxPageStore;
 class WidgetSendBox;
 struct SendControl;
@@ -49,7 +49,7 @@ public:
 
     TxGridModel* Model() const { return model_; }
     TxGridPanel* Panel() const { return panel_; }
-    TxGridView* View() const;
+    GridView* View() const;
     QTimer* Timer() const { return timer_; }
     SendControl* Control() const { return control_; }
 
@@ -57,7 +57,7 @@ public:
     // (model) "TxPage" + index + "TableView"; it carries pageId. A new-page tab's grid shows
     // "新页面" and no navigator buttons; a data-group page's shows the empty-grid text and the
     // Insert, Append, Delete and Post buttons.
-    TxGridView* CreateTxGrid(int index, int32_t pageId, bool newPageTab);
+    GridView* CreateTxGrid(int index, int32_t pageId, bool newPageTab);
     // The data-group page's columns for its identifier and fields (at most eight), replacing any
     // columns and rows the grid had; the page's rows are then read with Load. A new-page tab that
     // becomes a page turns into a data-group page here.

@@ -10,8 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "EditMasks.h"
 #include "TxColumns.h"
-#include "TxMasks.h"
 
 WidgetSendBox::Names WidgetSendBox::BasicNames() {
     return {QStringLiteral("cxGroupBoxDefault"),
@@ -47,7 +47,7 @@ WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
     intervalLabel_ = new QLabel(QStringLiteral("发送间隔"), this);
     intervalEdit_ = new QLineEdit(QStringLiteral("1000"), this);
     intervalEdit_->setValidator(
-        new QRegularExpressionValidator(AnchoredMask(TxMasks::kInterval), intervalEdit_));
+        new QRegularExpressionValidator(AnchoredMask(masks::kInterval), intervalEdit_));
     unitLabel_ = new QLabel(QStringLiteral("ms"), this);
 
     // The button first, where the eye lands; a data-group page's frame format and type next; the

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "EditMasks.h"
 #include "TxGridModel.h"
-#include "TxMasks.h"
 
 TxColumnSpec& AddTxColumn(std::vector<TxColumnSpec>& columns, const QString& caption, TxColumnKind kind,
                           int width, TxStoredField field) {
@@ -21,8 +21,8 @@ TxColumnSpec& AddTxColumn(std::vector<TxColumnSpec>& columns, const QString& cap
 
 QString FieldMask(const QString& typeName) {
     if (typeName == QLatin1String("float") || typeName == QLatin1String("double"))
-        return QString::fromLatin1(TxMasks::kRealField);
-    return QString::fromLatin1(TxMasks::kIntegerField);
+        return QString::fromLatin1(masks::kRealField);
+    return QString::fromLatin1(masks::kIntegerField);
 }
 
 std::vector<TxColumnSpec> DataGroupTxColumns(const QString& msgId,
@@ -46,7 +46,7 @@ std::vector<TxColumnSpec> DataGroupTxColumns(const QString& msgId,
     AddTxColumn(c, QStringLiteral("备注"), TxColumnKind::Text, 80, TxStoredField::Remark);
     TxColumnSpec& delay =
         AddTxColumn(c, QStringLiteral("延时"), TxColumnKind::Mask, 80, TxStoredField::TxInterval);
-    delay.mask = QString::fromLatin1(TxMasks::kDelay);
+    delay.mask = QString::fromLatin1(masks::kDelay);
     delay.newRowText = QStringLiteral("0");
     AddTxColumn(c, QStringLiteral("流逝时间"), TxColumnKind::DelayLeft, 80, TxStoredField::None).hidden =
         true;

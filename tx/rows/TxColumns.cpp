@@ -1,6 +1,6 @@
 #include "TxColumns.h"
 
-#include "TxMasks.h"
+#include "EditMasks.h"
 
 std::vector<TxColumnSpec> BasicTxColumns() {
     const QString view = QStringLiteral("cxGrid1TableView1");
@@ -19,7 +19,7 @@ std::vector<TxColumnSpec> BasicTxColumns() {
     c.push_back({view + "ColumnID",
                  QStringLiteral("ID"),
                  TxColumnKind::Mask,
-                 TxMasks::kId,
+                 masks::kTxId,
                  {},
                  93,
                  93,
@@ -29,7 +29,7 @@ std::vector<TxColumnSpec> BasicTxColumns() {
     c.push_back({view + "ColumnLen",
                  QStringLiteral("Len"),
                  TxColumnKind::Mask,
-                 TxMasks::kLen,
+                 masks::kLen,
                  {},
                  36,
                  36,
@@ -40,7 +40,7 @@ std::vector<TxColumnSpec> BasicTxColumns() {
         c.push_back({view + "ColumnData" + QString::number(i),
                      "DATA" + QString::number(i),
                      TxColumnKind::Mask,
-                     TxMasks::kData,
+                     masks::kData,
                      {},
                      40,
                      40,
@@ -84,7 +84,7 @@ std::vector<TxColumnSpec> BasicTxColumns() {
     c.push_back({view + "Column2",
                  QStringLiteral("延时"),
                  TxColumnKind::Mask,
-                 TxMasks::kDelay,
+                 masks::kDelay,
                  {},
                  0,
                  0,

@@ -1,6 +1,6 @@
 #include "TxGridModel.h"
 
-#include "TxMasks.h"
+#include "EditMasks.h"
 
 namespace {
 QString StoredText(const QVariant& v) {

@@ -1,18 +1,21 @@
-#include "TxGridView.h"
+#include "GridView.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
-#include "TxRowIndicator.h"
+#include "GridRowIndicator.h"
 
-TxGridView::TxGridView(QWidget* parent) : QTableView(parent), indicator_(new TxRowIndicator(this)) {
-    setAccessibleName(QStringLiteral("发送数据表格"));
+GridView::GridView(const Options& options, QWidget* parent) : QTableView(parent), options_(options) {
     setSortingEnabled(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(false);
-    setVerticalHeader(indicator_);
-    indicator_->setVisible(true);
+    if (options_.rowIndicator) {
+        indicator_ = new GridRowIndicator(this);
+        setVerticalHeader(indicator_);
+        indicator_->setVisible(true);
+    }
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(true);
@@ -20,24 +23,24 @@ TxGridView::TxGridView(QWidget* parent) : QTableView(parent), indicator_(new TxR
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 }
 
-void TxGridView::SetEmptyText(const QString& text) {
+void GridView::SetEmptyText(const QString& text) {
     emptyText_ = text;
     viewport()->update();
 }
 
-bool TxGridView::ShowsEmptyText() const {
+bool GridView::ShowsEmptyText() const {
     return !emptyText_.isEmpty() && (!model() || model()->rowCount() == 0);
 }
 
-void TxGridView::paintEvent(QPaintEvent* event) {
+void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     if (!ShowsEmptyText()) return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
+    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), options_.emptyTextAlignment, emptyText_);
 }
 
-void TxGridView::keyPressEvent(QKeyEvent* event) {
+void GridView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool editing = state() == EditingState;
@@ -59,49 +62,49 @@ void TxGridView::keyPressEvent(QKeyEvent* event) {
     if (!editing) {
         if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
             event->accept();
-            emit InsertPressed();
+            if (rowsEditable_) InsertRow();
             return;
         }
         if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
             event->accept();
-            emit DeletePressed();
+            if (rowsEditable_) DeleteRow();
             return;
         }
         const QModelIndex current = currentIndex();
-        if (key == Qt::Key_Down && mods == Qt::NoModifier && model() && current.isValid() &&
-            current.row() == model()->rowCount() - 1) {
+        if (options_.appendOnDown && key == Qt::Key_Down && mods == Qt::NoModifier && model() &&
+            current.isValid() && current.row() == model()->rowCount() - 1) {
             event->accept();
-            emit AppendPressed();
+            if (rowsEditable_) AppendRow();
             return;
         }
     }
     QTableView::keyPressEvent(event);
 }
 
-void TxGridView::reset() {
+void GridView::reset() {
     QTableView::reset();
     const QModelIndex current = currentIndex();
-    indicator_->SetMarkedRow(current.isValid() ? current.row() : -1);
+    if (indicator_) indicator_->SetMarkedRow(current.isValid() ? current.row() : -1);
 }
 
-void TxGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    indicator_->SetMarkedRow(current.isValid() ? current.row() : -1);
+    if (indicator_) indicator_->SetMarkedRow(current.isValid() ? current.row() : -1);
 }
 
-void TxGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     QTableView::closeEditor(editor, hint);
     // Enter inside a cell editor: the delegate has committed it and closes it with this hint.
     if (hint == QAbstractItemDelegate::SubmitModelCache) emit EnterPressed();
 }
 
-bool TxGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && indexWidget(index)) editing_ = index;
     return opened;
 }
 
-void TxGridView::CommitOpenEditor() {
+void GridView::CommitOpenEditor() {
     if (state() != EditingState || !editing_.isValid()) return;
     QWidget* editor = indexWidget(editing_);
     if (!editor) return;
@@ -109,7 +112,7 @@ void TxGridView::CommitOpenEditor() {
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-int TxGridView::FirstVisibleColumn() const {
+int GridView::FirstVisibleColumn() const {
     if (!model()) return -1;
     for (int c = 0; c < model()->columnCount(); ++c) {
         if (!isColumnHidden(c)) return c;
@@ -117,14 +120,65 @@ int TxGridView::FirstVisibleColumn() const {
     return -1;
 }
 
-void TxGridView::FocusCell(int row, int column) {
+void GridView::FocusCell(int row, int column) {
     if (!model() || row < 0 || row >= model()->rowCount()) return;
     setCurrentIndex(model()->index(row, column));
     scrollTo(currentIndex());
     setFocus(Qt::OtherFocusReason);
 }
 
-QModelIndex TxGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+bool GridView::NextCell(int& row, int& column) const {
+    if (!model()) return false;
+    int r = row, c = column;
+    for (;;) {
+        if (++c >= model()->columnCount()) {
+            c = 0;
+            if (++r >= model()->rowCount()) return false;
+        }
+        if (!isColumnHidden(c)) {
+            row = r;
+            column = c;
+            return true;
+        }
+    }
+}
+
+void GridView::MoveToNextCell() {
+    const QModelIndex current = currentIndex();
+    int r = current.row(), c = current.column();
+    if (current.isValid() && NextCell(r, c)) setCurrentIndex(model()->index(r, c));
+}
+
+void GridView::AddRowAt(int row) {
+    CommitOpenEditor();
+    // A model that stores its rows posts the new row with its defaults at once.
+    if (!model() || !model()->insertRows(row, 1)) return;
+    if (NewRow) NewRow(row);
+    FocusCell(row, FirstVisibleColumn());
+}
+
+void GridView::InsertRow() {
+    const QModelIndex current = currentIndex();
+    AddRowAt(current.isValid() ? current.row() : 0);
+}
+
+void GridView::AppendRow() {
+    if (model()) AddRowAt(model()->rowCount());
+}
+
+void GridView::DeleteRow() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return;
+    CommitOpenEditor();
+    const int row = current.row();
+    const int column = current.column();
+    if (BeforeDelete && !BeforeDelete(row)) return;
+    if (!model()->removeRows(row, 1)) return;
+    if (model()->rowCount() > 0)
+        setCurrentIndex(model()->index(std::min(row, model()->rowCount() - 1), column));
+}
+
+QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex current = currentIndex();
     if (!model() || !current.isValid() || (cursorAction != MoveNext && cursorAction != MovePrevious)) {
         return QTableView::moveCursor(cursorAction, modifiers);

@@ -1,8 +1,9 @@
-#include "TxMasks.h"
+#include "EditMasks.h"
 
 #include <QHash>
 
 QRegularExpression AnchoredMask(const QString& pattern) {
+    // No UseUnicodePropertiesOption: \d stays 0-9.
     return QRegularExpression(QRegularExpression::anchoredPattern("(?:" + pattern + ")?"));
 }
 

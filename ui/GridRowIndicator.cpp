@@ -1,9 +1,9 @@
-#include "TxRowIndicator.h"
+#include "GridRowIndicator.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-TxRowIndicator::TxRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+GridRowIndicator::GridRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
     setObjectName(QStringLiteral("RowIndicator"));
     setAccessibleName(QStringLiteral("当前行指示"));
     setSectionsClickable(false);
@@ -12,17 +12,17 @@ TxRowIndicator::TxRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, pare
     setFixedWidth(kWidth);
 }
 
-void TxRowIndicator::SetMarkedRow(int row) {
+void GridRowIndicator::SetMarkedRow(int row) {
     if (row == markedRow_) return;
     markedRow_ = row;
     viewport()->update();
 }
 
-QSize TxRowIndicator::sizeHint() const {
+QSize GridRowIndicator::sizeHint() const {
     return {kWidth, QHeaderView::sizeHint().height()};
 }
 
-void TxRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     // The section's frame without a label; the current row gets a triangle pointing at its cells.
     QStyleOptionHeader option;
     initStyleOption(&option);
