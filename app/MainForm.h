@@ -4,8 +4,9 @@
 // settings dialog for the whole run; the areas and the port commands own their own controls,
 // and the handlers here are thin entry points that forward to them.
 //
-// Threads: user-interface thread only. The link's reader thread touches nothing here but the
-// hand-over's queue (under its lock) and the link's counters; it is ended before they go away.
+// Threads: user-interface thread only. The link's reader and writer threads touch nothing here
+// but the hand-over's queue (under its lock), the link's own send queue and its counters; they
+// are ended before these go away.
 
 #include <QIcon>
 #include <QMainWindow>

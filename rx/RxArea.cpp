@@ -164,10 +164,7 @@ void RxArea::RxPackageTimerTimer() {
 }
 
 void RxArea::DeliverLog(std::vector<RxFrame>& batch) {
-    {
-        std::lock_guard<std::mutex> lock(impl_->logHandOver.RxQueueLock);
-        impl_->logHandOver.RxQueue.insert(impl_->logHandOver.RxQueue.end(), batch.begin(), batch.end());
-    }
+    impl_->logHandOver.PutAll(batch.data(), batch.size());
     batch.clear();
     // A failing chart feed ends a tick at its frame; the next tick goes on after it.
     while (impl_->logHandOver.Size() > 0 || impl_->logDrainer.Held() > 0)

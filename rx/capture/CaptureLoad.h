@@ -4,7 +4,9 @@
 // window's thread takes them batch by batch and treats them as received frames. A short queue
 // between the two keeps memory flat whatever the size of the log, and Take never waits.
 //
-// Threads: the public functions belong to the user-interface thread.
+// Threads: the public functions belong to the user-interface thread. The open makes one more,
+// its reader thread: started by the constructor, joined by the destructor. It reads the file and
+// hands batches over under lock_; BytesRead and FileSize read the reader's relaxed counters.
 
 #include <QString>
 #include <atomic>
