@@ -1,5 +1,6 @@
 #include "RxArea.h"
 
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -188,11 +189,7 @@ void RxArea::AfterTick(const RxDrainer::TickResult& result) {
     if (!impl_->errorPending || impl_->errorShowing || impl_->prompter.Showing()) return;
     // Everything of this tick is in place before the box opens: its event loop keeps ticking.
     impl_->errorPending = false;
-    struct Showing {
-        bool& flag;
-        explicit Showing(bool& f) : flag(f) { flag = true; }
-        ~Showing() { flag = false; }
-    } showing(impl_->errorShowing);
+    const QScopedValueRollback<bool> showing(impl_->errorShowing, true);
     impl_->prompter.Message(QStringLiteral("警告"), QStringLiteral("发生错误！"),
                             Prompter::Icon::Information);
 }
