@@ -94,8 +94,6 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void PlaceAreas();
-    // Runs a handler so that no exception reaches the event loop: database errors and any other
-    // failure are shown through the standard error report.
     // The standard error report of a receive tick; no tick runs while it is open.
     void ReportRxFailure(const QString& what, const QString& systemText);
 

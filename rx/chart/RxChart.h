@@ -58,7 +58,6 @@ public:
     void UpdateTopAxisTitle();
 
     void SetGradientEnd(const QColor& color);
-    QColor GradientEnd() const { return gradientEnd_; }
 
     // The port counts as open for the tool strip's handlers (set by the host).
     std::function<bool()> PortOpen;
