@@ -63,6 +63,7 @@ RxChartPage* RxChartPages::AddRxPageTab(const QString& name, int number) {
 
 RxChart* RxChartPages::CreateChart(RxChartPage* tab, const QString& name, bool isXY) {
     auto* chart = new RxChart(isXY, name, tab);
+    chart->SetRedrawSpacer(redrawSpacer_);
     chart->ApplyChartLook();
     chart->AttachZoomEvents();
     chart->CreateChartToolStrip();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ChartFeeder.h"
+#include "RedrawSpacer.h"
 
 class ConfigDatabase;
 class Prompter;
@@ -93,4 +94,6 @@ private:
     QMenu* n22_ = nullptr;
     ChartFeeder feeder_;
     std::vector<RxChart*> fedCharts_;
+    // Every chart's redraws are spaced against the others'.
+    RedrawSpacer redrawSpacer_;
 };
