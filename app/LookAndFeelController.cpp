@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "LookStyles.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
