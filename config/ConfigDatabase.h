@@ -12,9 +12,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ConfigQuery.h"
-#include "ConfigTransaction.h"
-
 // Raised when the database rejects a statement or cannot be reached. Handlers catch it at
 // their entry and show it through the standard error report.
 class DatabaseError : public std::runtime_error {

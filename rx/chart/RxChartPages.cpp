@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "Prompter.h"
 #include "RxChart.h"
 #include "RxChartPage.h"

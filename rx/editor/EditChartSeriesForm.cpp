@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "ConfigTransaction.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"

@@ -16,6 +16,8 @@
 #include <functional>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "ConfigTransaction.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"

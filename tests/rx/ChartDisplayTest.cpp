@@ -18,6 +18,7 @@
 
 #include "AdapterEngine.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "RxArea.h"

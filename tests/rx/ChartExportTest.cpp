@@ -16,6 +16,7 @@
 #include "ChartCore.h"
 #include "ChartExport.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPages.h"

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPage.h"

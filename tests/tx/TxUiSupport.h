@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "ScriptedPrompter.h"
 #include "TxArea.h"
