@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 
 class Prompter;
 class QComboBox;

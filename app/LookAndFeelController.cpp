@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "LookStyles.h"
 #include "Prompter.h"
 #include "ReportFailure.h"

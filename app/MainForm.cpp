@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -303,11 +304,7 @@ void TMainForm::RxPackageTimerTimer() {
 }
 
 void TMainForm::ReportRxFailure(const QString& what, const QString& systemText) {
-    rxReportOpen_ = true;
-    struct Closed {
-        bool& flag;
-        ~Closed() { flag = false; }
-    } closed{rxReportOpen_};
+    const QScopedValueRollback<bool> open(rxReportOpen_, true);
     prompter_.ErrorReport(what, systemText);
 }
 

@@ -4,8 +4,9 @@
 // settings dialog for the whole run; the areas and the port commands own their own controls,
 // and the handlers here are thin entry points that forward to them.
 //
-// Threads: user-interface thread only. The link's reader thread touches nothing here but the
-// hand-over's queue (under its lock) and the link's counters; it is ended before they go away.
+// Threads: user-interface thread only. The link's reader and writer threads touch nothing here
+// but the hand-over's queue (under its lock), the link's own send queue and its counters; they
+// are ended before these go away.
 
 #include <QIcon>
 #include <QMainWindow>
@@ -93,8 +94,6 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void PlaceAreas();
-    // Runs a handler so that no exception reaches the event loop: database errors and any other
-    // failure are shown through the standard error report.
     // The standard error report of a receive tick; no tick runs while it is open.
     void ReportRxFailure(const QString& what, const QString& systemText);
 

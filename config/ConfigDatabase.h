@@ -6,11 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
-#include <QVariant>
-#include <QVariantList>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -80,66 +76,4 @@ private:
     int lockFd_ = -1;
     FileId fileId_;
     int transactionDepth_ = 0;  // open ConfigTransactions, the outermost being 1
-};
-
-// A query object (ADOQuery, ADOQueryAssist1, ADOQueryAssist2, one per dialog): one statement
-// and, after OpenSql, one open result. Nested walks use different query objects. Every value
-// is bound as a parameter ('?' placeholders, in order); an empty QString is bound as an empty
-// text, never as NULL. Whatever throws (a statement, a step of a walk, a column read) closes the
-// open result first, so no read is left holding the log's snapshot.
-class ConfigQuery {
-public:
-    explicit ConfigQuery(ConfigDatabase& db);
-
-    void ExecuteSql(const QString& sql, const QVariantList& values = {});
-    // Runs the statement and stands on the first row (Eof() at once for an empty result).
-    void OpenSql(const QString& sql, const QVariantList& values = {});
-    void CloseSql();
-    bool Eof() const;
-    void Next();
-
-    // Column of the current row by name: text (null reads ""), 32-bit integer (the text read as
-    // a base-10 number; DatabaseError when it is not one), or the value with null kept.
-    QString FieldText(const QString& name) const;
-    int32_t FieldInt(const QString& name) const;
-    QVariant FieldValue(const QString& name) const;
-    // The ID the engine gave the row this query object inserted last.
-    int64_t LastInsertId() const;
-
-private:
-    void Prepare(const QString& sql, const QVariantList& values);
-    void Run(const QString& sql);
-    int ColumnIndex(const QString& name) const;
-    // Closes the open result and throws; const because a failed column read closes it too.
-    [[noreturn]] void Fail(const QString& what, const QString& databaseText) const;
-    [[noreturn]] void FailSql(const QString& what, const QSqlError& failure) const;
-    ConfigDatabase& db_;
-    mutable QSqlQuery query_;
-    mutable bool eof_ = true;
-    QString preparedSql_;        // the statement query_ holds prepared; run again without a new prepare
-    int preparedValues_ = 0;     // how many values preparedSql_ takes
-    mutable QSqlRecord record_;  // column names of the open result
-    int64_t lastInsertId_ = 0;
-};
-
-// All-or-nothing: begins on construction; Commit() makes the change; leaving the scope without
-// Commit() (an error was thrown) rolls it back. Transactions nest: the outermost one is the
-// database transaction (BEGIN IMMEDIATE, COMMIT, ROLLBACK); one begun inside it is a savepoint, so
-// a named operation called by a caller that holds a transaction joins it. An inner Commit() keeps
-// its part only for the outer one to commit; an inner rollback undoes its own part, and the error
-// it leaves with rolls the outer one back as well unless the caller handles it. They end in the
-// reverse order of their beginning. The outermost one takes the write lock at its start, so a lock
-// held by another program fails the change (Locked) before any statement of it has run.
-class ConfigTransaction {
-public:
-    explicit ConfigTransaction(ConfigDatabase& db);
-    ~ConfigTransaction();
-    ConfigTransaction(const ConfigTransaction&) = delete;
-    ConfigTransaction& operator=(const ConfigTransaction&) = delete;
-    void Commit();
-
-private:
-    ConfigDatabase& db_;
-    int level_ = 0;  // 1 for the outermost
-    bool done_ = false;
 };

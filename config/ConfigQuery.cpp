@@ -1,3 +1,5 @@
+#include "ConfigQuery.h"
+
 #include <QSqlError>
 #include <QSqlRecord>
 #include <limits>

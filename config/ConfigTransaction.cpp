@@ -1,3 +1,5 @@
+#include "ConfigTransaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 

@@ -1,6 +1,7 @@
 #include "SeriesStore.h"
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "StorePurpose.h"
 
 using store::Purposed;

@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "StorePurpose.h"
 
 using store::Purposed;

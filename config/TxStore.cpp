@@ -1,6 +1,8 @@
 #include "TxStore.h"
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "ConfigTransaction.h"
 #include "StorePurpose.h"
 
 using store::Purposed;

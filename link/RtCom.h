@@ -10,7 +10,9 @@
 // calling thread never waits for the adapter (the window).
 //
 // Threads: Open, Close, Write, SendPackage, QueuePackage, ClearCounters and the setters run on
-// one controlling thread (the user-interface thread). The reader thread runs OnBytes, the
+// one controlling thread (the user-interface thread). The link makes two threads per open port:
+// Open starts the reader thread and, in queued mode, the writer thread; Close (and the
+// destructor) stops both and joins them. The reader thread runs OnBytes, the
 // parser and OnPackage (and so the callbacks). The writer thread (queued mode) takes packages
 // from the send queue, which has its own lock and condition variable, and writes them.
 // The getters of the counters and of the health view read relaxed atomics, on any thread: a

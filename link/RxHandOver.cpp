@@ -18,6 +18,12 @@ void RxHandOver::Attach(RT_COM& link) {
     link.SetPackageCallback(&RxHandOver::RxCallback, this);
 }
 
+void RxHandOver::PutAll(const RxFrame* records, size_t count) {
+    if (count == 0) return;
+    std::lock_guard<std::mutex> lock(RxQueueLock);
+    RxQueue.insert(RxQueue.end(), records, records + count);
+}
+
 bool RxHandOver::TakeOne(RxFrame& out) {
     std::lock_guard<std::mutex> lock(RxQueueLock);
     if (RxQueue.empty()) return false;

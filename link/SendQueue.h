@@ -36,7 +36,6 @@ public:
     void Restart();
 
     size_t Size() const;
-    size_t MaxPackages() const { return sizes_.size(); }
     size_t MaxPackageBytes() const { return maxPackageBytes_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "RxArea.h"
 
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -165,10 +166,7 @@ void RxArea::RxPackageTimerTimer() {
 }
 
 void RxArea::DeliverLog(std::vector<RxFrame>& batch) {
-    {
-        std::lock_guard<std::mutex> lock(impl_->logHandOver.RxQueueLock);
-        impl_->logHandOver.RxQueue.insert(impl_->logHandOver.RxQueue.end(), batch.begin(), batch.end());
-    }
+    impl_->logHandOver.PutAll(batch.data(), batch.size());
     batch.clear();
     // A failing chart feed ends a tick at its frame; the next tick goes on after it.
     while (impl_->logHandOver.Size() > 0 || impl_->logDrainer.Held() > 0)
@@ -192,11 +190,7 @@ void RxArea::AfterTick(const RxDrainer::TickResult& result) {
     if (!impl_->errorPending || impl_->errorShowing || impl_->prompter.Showing()) return;
     // Everything of this tick is in place before the box opens: its event loop keeps ticking.
     impl_->errorPending = false;
-    struct Showing {
-        bool& flag;
-        explicit Showing(bool& f) : flag(f) { flag = true; }
-        ~Showing() { flag = false; }
-    } showing(impl_->errorShowing);
+    const QScopedValueRollback<bool> showing(impl_->errorShowing, true);
     impl_->prompter.Message(QStringLiteral("警告"), QStringLiteral("发生错误！"),
                             Prompter::Icon::Information);
 }

@@ -1,5 +1,6 @@
 #include "RxDrainer.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 #include "RxHandOver.h"
@@ -35,11 +36,7 @@ RxDrainer::TickResult RxDrainer::Tick() {
     // The chart feeding may open a modal box whose event loop runs this timer again; the inner
     // tick leaves everything to the outer one so that the order of the frames is kept.
     if (ticking_) return result;
-    struct Busy {
-        bool& flag;
-        explicit Busy(bool& f) : flag(f) { flag = true; }
-        ~Busy() { flag = false; }
-    } busy(ticking_);
+    const QScopedValueRollback<bool> busy(ticking_, true);
     for (;;) {
         if (next_ == batch_.size()) {
             batch_.clear();

@@ -50,7 +50,6 @@ public:
 
     // Hold mode on or off; off starts draining the held records in slices.
     void SetHold(bool on);
-    bool Holding() const { return holding_; }
     // Held records dropped because the held buffer was full.
     uint64_t HeldDropped() const { return heldDropped_; }
     // The held buffer's bound (tests give a small one).

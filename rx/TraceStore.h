@@ -12,8 +12,10 @@
 // when the next append (or Settle) learns of it. At most a few chunks wait for the disk; a chunk
 // that finds them all still waiting is dropped instead, never queued without bound.
 //
-// Threads: the public functions belong to one thread (the user-interface thread); the writer
-// thread touches only the chunks handed to it and the queue below, under its lock.
+// Threads: the public functions belong to one thread (the user-interface thread). The store makes
+// one more, the scratch-file writer thread: started with the first chunk that goes to the file,
+// stopped and joined by the destructor. It touches only the chunks handed to it and the queues
+// below, under writerLock_.
 
 #include <condition_variable>
 #include <cstddef>

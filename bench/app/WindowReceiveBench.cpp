@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "FrameCodec.h"
 #include "LoopGaps.h"

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 
 namespace {

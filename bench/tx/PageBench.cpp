@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "LinkSender.h"
 #include "PackageClock.h"

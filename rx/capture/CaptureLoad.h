@@ -6,8 +6,10 @@
 // calls the ready step whenever a batch is queued and once when it ends, so the window's thread
 // waits for a wake instead of asking again and again.
 //
-// Threads: the public functions belong to the user-interface thread; the ready step runs on the
-// reader's thread and must only hand the wake over (e.g. a queued call).
+// Threads: the public functions belong to the user-interface thread. The open makes one more,
+// its reader thread: started by the constructor, joined by the destructor. It reads the file and
+// hands batches over under lock_; BytesRead and FileSize read the reader's relaxed counters. The
+// ready step runs on the reader's thread and must only hand the wake over (a queued call).
 
 #include <QString>
 #include <atomic>

@@ -8,7 +8,9 @@
 // returns and is called again later. Frames read from a capture log are written with the
 // interface "can0", every other frame with the port's interface name.
 //
-// Threads: the public functions belong to the user-interface thread.
+// Threads: the public functions belong to the user-interface thread. The save makes one more,
+// its writer thread: started by the constructor, joined by the destructor. It takes the blocks
+// handed to it under lock_, writes the file, and sets the results before it sets Done().
 
 #include <QString>
 #include <atomic>

@@ -1,13 +1,11 @@
 #include "RxChart.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -316,18 +314,13 @@ void RxChart::showEvent(QShowEvent* event) {
     }
 }
 
-namespace {
-// When the last timed redraw of any chart ended (user-interface thread only).
-QElapsedTimer lastTimedRedraw;
-}  // namespace
-
 void RxChart::OnRefreshTimer() {
-    if (lastTimedRedraw.isValid() && lastTimedRedraw.elapsed() < kRedrawSpacingMs) {
-        refreshTimer_.start(kRedrawSpacingMs);
+    if (spacer_->TooSoon()) {
+        refreshTimer_.start(RedrawSpacer::kSpacingMs);
         return;
     }
     Refresh();
-    lastTimedRedraw.start();
+    spacer_->Redrawn();
 }
 
 void RxChart::Refresh() {
@@ -378,37 +371,10 @@ void RxChart::Refresh() {
 }
 
 void RxChart::DrawYT(size_t index, double xLo, double xHi, int columns) {
-    const YtStore& store = core_.Series(index).ytPoints;
-    QVector<QCPGraphData> points;
-    const uint64_t n = store.Size();
-    if (n > 0 && xHi >= 0 && xLo <= double(n - 1)) {
-        // One point beyond each end keeps the line running to the edges.
-        const uint64_t first = uint64_t(std::max(0.0, std::floor(xLo) - 1));
-        const uint64_t last = std::min<uint64_t>(n - 1, uint64_t(std::ceil(std::max(0.0, xHi))) + 1);
-        const uint64_t count = last - first + 1;
-        if (count <= uint64_t(columns) * 2) {
-            points.resize(int(count));
-            for (uint64_t i = 0; i < count; ++i)
-                points[int(i)] = QCPGraphData(double(first + i), store.At(first + i));
-        } else {
-            // Two points per pixel column: its minimum and maximum. Columns wider than a summary
-            // block start on block boundaries, so no raw points are read at their edges.
-            points.reserve(columns * 2 + 2);
-            const double per = double(count) / columns;
-            uint64_t from = first;
-            for (int c = 0; c < columns && from <= last; ++c) {
-                uint64_t to = first + uint64_t(per * (c + 1));
-                if (per >= 2.0 * YtStore::kBlock && c + 1 < columns) to &= ~uint64_t(YtStore::kBlock - 1);
-                if (c + 1 == columns || to > last + 1) to = last + 1;
-                if (to <= from) continue;
-                const ValueRange r = store.Range(from, to);
-                const double key = double(from) + double(to - from - 1) / 2;
-                points.append(QCPGraphData(key, r.min));
-                points.append(QCPGraphData(key, r.max));
-                from = to;
-            }
-        }
-    }
+    YtColumns(core_.Series(index).ytPoints, xLo, xHi, columns, plotPoints_);
+    QVector<QCPGraphData> points(qsizetype(plotPoints_.size()));
+    for (size_t i = 0; i < plotPoints_.size(); ++i)
+        points[qsizetype(i)] = QCPGraphData(plotPoints_[i].key, plotPoints_[i].value);
     static_cast<QCPGraph*>(plots_[index].plottable)->data()->set(points, true);
 }
 

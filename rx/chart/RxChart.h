@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "ChartCore.h"
+#include "RedrawSpacer.h"
+#include "YtColumns.h"
 #include "qcustomplot.h"
 
 struct TRxChartInfo;
@@ -58,11 +60,13 @@ public:
     void UpdateTopAxisTitle();
 
     void SetGradientEnd(const QColor& color);
-    QColor GradientEnd() const { return gradientEnd_; }
 
     // The port counts as open for the tool strip's handlers (set by the host).
     std::function<bool()> PortOpen;
 
+    // The charts that redraw together share one spacer (the host's, which outlives them); a
+    // chart given none spaces only its own redraws.
+    void SetRedrawSpacer(RedrawSpacer& spacer) { spacer_ = &spacer; }
     // The core changed: one redraw follows within the coalescing interval.
     void NoteChanged();
     // The redraw itself (also called by tests).
@@ -80,9 +84,6 @@ public:
     int ArrowHeads(size_t index) const;
 
     static constexpr int kRefreshIntervalMs = 66;
-    // Charts noted in the same tick come due together; each redraw after another chart's waits
-    // this long, so the event loop runs between them instead of once after all of them.
-    static constexpr int kRedrawSpacingMs = 3;
     // Arrow heads on the newest segments of an X-Y series (every segment when fewer).
     static constexpr int kArrowHeads = 16;
     // Points of an X-Y path handed to the plot at most.
@@ -116,6 +117,9 @@ private:
     ChartCore core_;
     std::vector<Plot> plots_;
     QTimer refreshTimer_;
+    RedrawSpacer ownSpacer_;
+    RedrawSpacer* spacer_ = &ownSpacer_;
+    std::vector<PlotPoint> plotPoints_;  // reused by every Y-T redraw
     bool pendingWhileHidden_ = false;
     bool legendPress_ = false;
     QColor gradientEnd_ = QColor(Qt::white);

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "Prompter.h"
 #include "RxChart.h"
 #include "RxChartPage.h"
@@ -80,6 +81,7 @@ RxChartPage* RxChartPages::AddRxPageTab(const QString& name, int number) {
 
 RxChart* RxChartPages::CreateChart(RxChartPage* tab, const QString& name, bool isXY) {
     auto* chart = new RxChart(isXY, name, tab);
+    chart->SetRedrawSpacer(redrawSpacer_);
     chart->ApplyChartLook();
     chart->AttachZoomEvents();
     chart->CreateChartToolStrip();

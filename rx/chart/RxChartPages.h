@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ChartFeeder.h"
+#include "RedrawSpacer.h"
 #include "RxPageInfo.h"
 #include "SeriesStore.h"
 
@@ -140,4 +141,6 @@ private:
     ChartFeeder feeder_;
     std::vector<RxChart*> fedCharts_;
     int32_t nameCounter_ = 0;
+    // Every chart's redraws are spaced against the others'.
+    RedrawSpacer redrawSpacer_;
 };

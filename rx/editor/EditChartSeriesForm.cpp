@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "ConfigTransaction.h"
 #include "EditMasks.h"
 #include "EditorGrid.h"
 #include "GridNavigator.h"

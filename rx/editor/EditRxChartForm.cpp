@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "ConfigTransaction.h"
 #include "EditMasks.h"
 #include "EditorGrid.h"
 #include "GridCellDelegate.h"

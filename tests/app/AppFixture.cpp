@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 
 void AppFixture::StorePort(const QString& port, int32_t baudRate) {

@@ -10,6 +10,7 @@
 #include "AppFixture.h"
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "RtCom.h"
 

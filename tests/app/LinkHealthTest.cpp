@@ -12,6 +12,7 @@
 #include "AppFixture.h"
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "LinkStatus.h"
 #include "LoopGaps.h"

@@ -18,6 +18,7 @@
 
 #include "AppFixture.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "LookAndFeelController.h"
 #include "LookStyles.h"

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "ConfigTestSupport.h"
 

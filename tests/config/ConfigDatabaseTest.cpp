@@ -11,6 +11,7 @@
 
 #include "ConfigDatabase.h"
 #include "ConfigFiles.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "ConfigTestSupport.h"
 

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigTestSupport.h"
+#include "ConfigTransaction.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <QTemporaryDir>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "ConfigTestSupport.h"
+#include "ConfigTransaction.h"
 
 namespace {
 

@@ -28,7 +28,9 @@
 #include <csignal>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
+#include "ConfigTransaction.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "ConfigTestSupport.h"
 

@@ -49,6 +49,28 @@ TEST(RxHandOver, QueuesCanRecordsInOrder) {
     EXPECT_EQ(handOver.TakeAll(rest), 0u);
 }
 
+TEST(RxHandOver, PutAllAppendsABatchAfterWhatIsQueued) {
+    RxHandOver handOver;
+    const CanMessage a = SeededFrame(0x100, 1);
+    RxHandOver::RxCallback(&handOver, reinterpret_cast<const uint8_t*>(&a), 16, 1'700'000'000'000'001);
+    const std::vector<RxFrame> batch = {
+        RxFrame{SeededFrame(0x200, 2), RxFrame::MakeStamp(1'600'000'000'000'002, true)},
+        RxFrame{SeededFrame(0x300, 3, 1, 1), RxFrame::MakeStamp(0, true)},
+    };
+    handOver.PutAll(batch.data(), batch.size());
+    handOver.PutAll(batch.data(), 0);  // an empty batch adds nothing
+    EXPECT_EQ(handOver.Size(), 3u);
+
+    std::vector<RxFrame> out;
+    ASSERT_EQ(handOver.TakeAll(out), 3u);
+    EXPECT_TRUE(SameRecord(out[0].Msg, a));
+    EXPECT_FALSE(out[0].FromLog());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_TRUE(SameRecord(out[i + 1].Msg, batch[i].Msg)) << i;
+        EXPECT_EQ(out[i + 1].Stamp, batch[i].Stamp) << i;
+    }
+}
+
 struct RtCanOnPty : ::testing::Test {
     PtyPair pty;
     RT_CAN link;

@@ -19,6 +19,7 @@
 #include "AdapterEngine.h"
 #include "ChartDatabase.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "RxArea.h"

@@ -17,6 +17,7 @@
 #include "ChartDatabase.h"
 #include "ChartExport.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPages.h"

@@ -16,6 +16,7 @@
 
 #include "ChartDatabase.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPage.h"

@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include "ChartDatabase.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "EditChartSeriesForm.h"
 #include "GridView.h"
 #include "RxArea.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ScriptedPrompter.h"
 #include "TxPageStore.h"
 #include "TxTestSupport.h"

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "GridView.h"
 #include "ScriptedPrompter.h"

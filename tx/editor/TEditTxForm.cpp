@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "EditMasks.h"
 #include "FieldCodec.h"
 #include "GridView.h"

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "FieldCodec.h"
 #include "GroupColumns.h"
 #include "Prompter.h"

@@ -1,6 +1,7 @@
 #include "TxPageStore.h"
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
