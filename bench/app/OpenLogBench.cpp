@@ -24,6 +24,7 @@
 
 #include "CaptureCommands.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "LoopGaps.h"
 #include "MainForm.h"

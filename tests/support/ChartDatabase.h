@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 
 class ChartDatabase {
 public:

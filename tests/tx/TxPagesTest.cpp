@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+#include "ConfigQuery.h"
 #include "GridRowIndicator.h"
 #include "GroupColumns.h"
 #include "LinkSender.h"
