@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ConfigDatabase.h"
+#include "GridDialogFit.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -47,9 +48,8 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
       query_(std::make_unique<ConfigQuery>(db)) {
     setObjectName(QStringLiteral("EditChartSeriesForm"));
     setWindowTitle(QStringLiteral("修改曲线属性"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-    setFixedSize(746, 282);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowTitleHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +103,7 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     grid_->setColumnHidden(ColAction, true);
     grid_->horizontalHeader()->setSectionsMovable(false);
     layout->addWidget(grid_, 1);
+    FitDialogToGrid(*this, *grid_, QSize(746, 282));
 
     auto* bottom = new QGroupBox(this);
     bottom->setObjectName(QStringLiteral("cxGroupBox1"));

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "ConfigDatabase.h"
+#include "GridDialogFit.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -123,9 +124,8 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
       query_(std::make_unique<ConfigQuery>(db)) {
     setObjectName(QStringLiteral("EditRxChartForm"));
     setWindowTitle(QStringLiteral("增加接收Chart"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-    setFixedSize(552, 351);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
 
     top_ = new QGroupBox(this);
@@ -160,6 +160,7 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     };
     grid_->setItemDelegate(delegate_);
     layout->addWidget(grid_, 1);
+    FitDialogToGrid(*this, *grid_, QSize(552, 351));
 
     auto* buttons = new QHBoxLayout;
     grid_->AddNavigator(buttons, QStringLiteral("cxGridRxConfigNavigator"));

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
@@ -340,6 +341,28 @@ TEST_F(ChartPageEditorTest, AFailedSaveLeavesDatabaseAndWindowAsTheyWere) {
     EXPECT_EQ(Tabs()->count(), 3);
     EXPECT_EQ(Tabs()->tabText(2).trimmed(), QString());
     EXPECT_EQ(VisibleMenu(), (QStringList{"新建", "P"}));
+}
+
+TEST_F(ChartPageEditorTest, OpensWideEnoughForEveryColumnAndResizesNoSmallerThanDesigned) {
+    area->cxPageControl2DblClick(1);
+    TEditRxChartForm* form = Form();
+    ASSERT_TRUE(form);
+    QApplication::processEvents();
+    EditorGridView* grid = form->Grid();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    for (int c = 0; c < ColRecord; ++c) {
+        EXPECT_FALSE(grid->isColumnHidden(c)) << c;
+        const QRect cell = grid->visualRect(grid->model()->index(0, c));
+        EXPECT_TRUE(grid->viewport()->rect().contains(cell)) << c;
+    }
+    EXPECT_GE(form->width(), 552);
+    EXPECT_EQ(form->minimumSize(), QSize(552, 351));
+    const QSize opened = form->size();
+    form->resize(opened + QSize(120, 80));
+    EXPECT_EQ(form->size(), opened + QSize(120, 80));
+    form->resize(200, 150);
+    EXPECT_EQ(form->size(), QSize(552, 351));
+    Close();
 }
 
 }  // namespace
