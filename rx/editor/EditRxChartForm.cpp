@@ -422,7 +422,7 @@ bool TEditRxChartForm::Save() {
         RxChart* chart = record->Chart;
         chart->yAxis->setLabel(rows[size_t(r)].LeftAxisName);
         chart->xAxis->setLabel(rows[size_t(r)].BottomAxisName);
-        chart->UpdateTopAxisTitle();
+        chart->ShowBlankTopTitle();
         if (sampled.isValid()) {
             chart->SetGradientEnd(sampled);
             if (pages_.ToolBarColor) pages_.ToolBarColor(sampled);

@@ -292,7 +292,14 @@ TEST_F(ChartPageEditorTest, ChangingAChartRowStoresIt) {
         Stored(QStringLiteral("SELECT group_concat(LeftAxisName, ',') AS v FROM (SELECT LeftAxisName FROM "
                               "VLRxChart ORDER BY ID)")),
         QStringLiteral("值,转速"));
-    EXPECT_EQ(area->ChartPages().Page(1)->Info->Charts[1]->Chart->yAxis->label(), QStringLiteral("转速"));
+    RxChart* changed = area->ChartPages().Page(1)->Info->Charts[1]->Chart;
+    EXPECT_EQ(changed->yAxis->label(), QStringLiteral("转速"));
+    // A changed chart gets the blank top title, series or not; an unchanged one keeps its own.
+    ASSERT_EQ(changed->Core().SeriesCount(), 1u);
+    EXPECT_TRUE(changed->xAxis2->visible());
+    EXPECT_EQ(changed->xAxis2->label(), QStringLiteral(" "));
+    EXPECT_EQ(changed->xAxis2->labelFont().pointSize(), 22);
+    EXPECT_FALSE(area->ChartPages().Page(1)->Info->Charts[0]->Chart->xAxis2->visible());
 }
 
 TEST_F(ChartPageEditorTest, ADeletedPagesNameCanBeReusedAndItsOwnEntryHides) {

@@ -357,6 +357,10 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     Receive(handOver, {Frame(1, 1), Frame(2, 2)});
     area->RxPackageTimerTimer();
     EXPECT_EQ(yt->Core().Series(0).PointCount(), 1u);
+    Receive(handOver, {Frame(2, 40), Frame(2, 90)});
+    area->RxPackageTimerTimer();
+    yt->Refresh();
+    EXPECT_EQ(yt->yAxis->range(), QCPRange(2, 90));
 
     ASSERT_TRUE(Open(yt));
     EXPECT_EQ(grid->rowCount(), 1);
@@ -368,6 +372,11 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
               QStringLiteral("0"));
     EXPECT_EQ(yt->xAxis2->label(), QStringLiteral(" "));
+    // The emptied chart scales to an empty chart and draws no legend.
+    yt->Refresh();
+    EXPECT_EQ(yt->xAxis->range(), QCPRange(0, 1));
+    EXPECT_EQ(yt->yAxis->range(), QCPRange(0, 1));
+    EXPECT_FALSE(yt->legend->visible());
 }
 
 TEST_F(SeriesEditorTest, TextsRoundTripAndAFailedSaveChangesNothing) {
