@@ -45,6 +45,29 @@ protected:
     }
 };
 
+// The most legend entries per row that fit in width: a column is as wide as its widest entry,
+// so every title is shown whole and the entries go on as many rows as they need.
+int LegendColumnsFitting(const QCPLegend& legend, int width) {
+    // The grid's cells in order; the empty cells of its last row are no entries.
+    std::vector<int> widths;
+    for (int i = 0; i < legend.itemCount(); ++i)
+        if (const QCPLayoutElement* item = legend.item(i))
+            widths.push_back(item->minimumOuterSizeHint().width());
+    const int count = int(widths.size());
+    const QMargins m = legend.margins();
+    for (int columns = count; columns > 1; --columns) {
+        int used = m.left() + m.right() + legend.columnSpacing() * (columns - 1);
+        for (int c = 0; c < columns; ++c) {
+            int widest = 0;
+            for (int i = c; i < count; i += columns)
+                widest = std::max(widest, widths[size_t(i)]);
+            used += widest;
+        }
+        if (used <= width) return columns;
+    }
+    return 1;
+}
+
 }  // namespace
 
 const std::array<uint32_t, 16>& StandardSeriesColors() {
@@ -107,6 +130,17 @@ void RxChart::ApplyChartLook() {
         plotLayout()->setRowStretchFactor(0, 0.001);
         plotLayout()->setRowStretchFactor(1, 0.001);
         plotLayout()->simplify();
+        // Before each layout the legend takes as many rows as its titles need at the chart's
+        // width; a chart without series shows no legend at all.
+        connect(this, &QCustomPlot::beforeReplot, this, [this, legendGrid] {
+            legend->setVisible(!plots_.empty());
+            const QMargins m = legendGrid->margins();
+            const int columns = LegendColumnsFitting(*legend, viewport().width() - m.left() - m.right());
+            if (columns != legend->wrap()) {
+                legend->setWrap(columns);
+                legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+            }
+        });
     }
     SetGradientEnd(gradientEnd_);
     xAxis->setRange(0, 1);
@@ -125,20 +159,24 @@ void RxChart::SetGradientEnd(const QColor& color) {
 }
 
 void RxChart::UpdateTopAxisTitle() {
-    QCPAxis* top = xAxis2;
     if (core_.SeriesCount() == 0) {
-        top->setVisible(true);
-        top->setTicks(false);
-        top->setTickLabels(false);
-        top->setBasePen(Qt::NoPen);
-        QFont f = top->labelFont();
-        f.setPointSize(22);
-        top->setLabelFont(f);
-        top->setLabel(QStringLiteral(" "));
+        ShowBlankTopTitle();
     } else {
-        top->setLabel(QString());
-        top->setVisible(false);
+        xAxis2->setLabel(QString());
+        xAxis2->setVisible(false);
     }
+}
+
+void RxChart::ShowBlankTopTitle() {
+    QCPAxis* top = xAxis2;
+    top->setVisible(true);
+    top->setTicks(false);
+    top->setTickLabels(false);
+    top->setBasePen(Qt::NoPen);
+    QFont f = top->labelFont();
+    f.setPointSize(22);
+    top->setLabelFont(f);
+    top->setLabel(QStringLiteral(" "));
 }
 
 void RxChart::CreateChartToolStrip() {
@@ -343,7 +381,9 @@ void RxChart::Refresh() {
             ys.Add(s.ytPoints.All());
         }
     }
-    auto fit = [](QCPAxis* axis, const ValueRange& r) {
+    auto fit = [this](QCPAxis* axis, const ValueRange& r) {
+        // A chart whose last series went shows the axes of an empty chart again.
+        if (r.Empty() && core_.SeriesCount() == 0) axis->setRange(0, 1);
         if (r.Empty()) return;
         if (r.min == r.max)
             axis->setRange(r.min - 1, r.max + 1);
@@ -432,10 +472,10 @@ void RxChart::mousePressEvent(QMouseEvent* event) {
     // The plot reports no legend clicks while the zoom rectangle is armed: a press on the
     // legend toggles its series instead of starting a rectangle.
     if (legend->visible() && legend->selectTest(event->pos(), false) >= 0) {
-        for (int i = 0; i < legend->itemCount(); ++i) {
-            QCPAbstractLegendItem* item = legend->item(i);
-            if (item->realVisibility() && item->outerRect().contains(event->pos())) {
-                SetSeriesVisible(size_t(i), !core_.Series(size_t(i)).visible);
+        for (size_t i = 0; i < plots_.size(); ++i) {
+            QCPAbstractLegendItem* item = legend->itemWithPlottable(plots_[i].plottable);
+            if (item && item->realVisibility() && item->outerRect().contains(event->pos())) {
+                SetSeriesVisible(i, !core_.Series(i).visible);
                 legendPress_ = true;
                 event->accept();
                 return;

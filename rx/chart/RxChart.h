@@ -58,6 +58,8 @@ public:
     void SetSeriesVisible(size_t index, bool visible);
     // " " with size 22 on the top axis while the chart has no series.
     void UpdateTopAxisTitle();
+    // " " with size 22 on the top axis, also over series (a chart the page editor saved).
+    void ShowBlankTopTitle();
 
     void SetGradientEnd(const QColor& color);
 

@@ -301,7 +301,7 @@ void RxChartPages::ApplyPage(int tabIndex, const PageEdit& edit, bool added) {
         if (row.action == 0 || !record->Chart) continue;
         RxChart* chart = record->Chart;
         SetAxisTitles(chart, row.bottomAxis, row.leftAxis);
-        chart->UpdateTopAxisTitle();
+        chart->ShowBlankTopTitle();
         if (sampled.isValid()) ApplyLookColor(chart, sampled);
     }
     tab->LayoutRxPage();

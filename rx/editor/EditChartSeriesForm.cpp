@@ -14,6 +14,7 @@
 #include "ConfigTransaction.h"
 #include "EditMasks.h"
 #include "EditorGrid.h"
+#include "GridDialogFit.h"
 #include "GridNavigator.h"
 #include "GridView.h"
 #include "Prompter.h"
@@ -66,9 +67,8 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
       query_(std::make_unique<ConfigQuery>(db)) {
     setObjectName(QStringLiteral("EditChartSeriesForm"));
     setWindowTitle(QStringLiteral("修改曲线属性"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-    setFixedSize(746, 282);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowTitleHint);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +125,7 @@ TEditChartSeriesForm::TEditChartSeriesForm(ConfigDatabase& db, Prompter& prompte
     grid_->setColumnHidden(ColSeriesInfo, true);
     grid_->setColumnHidden(ColAction, true);
     layout->addWidget(grid_, 1);
+    FitDialogToGrid(*this, *grid_, QSize(746, 282));
 
     auto* bottom = new QGroupBox(this);
     bottom->setObjectName(QStringLiteral("cxGroupBox1"));

@@ -16,6 +16,7 @@
 #include "EditMasks.h"
 #include "EditorGrid.h"
 #include "GridCellDelegate.h"
+#include "GridDialogFit.h"
 #include "GridNavigator.h"
 #include "GridView.h"
 #include "Prompter.h"
@@ -55,9 +56,8 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
       query_(std::make_unique<ConfigQuery>(db)) {
     setObjectName(QStringLiteral("EditRxChartForm"));
     setWindowTitle(QStringLiteral("增加接收Chart"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-    setFixedSize(552, 351);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
 
     top_ = new QGroupBox(this);
@@ -91,6 +91,7 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
             &TEditRxChartForm::cxGridRxConfigTableView1Editing);
     grid_->setItemDelegate(delegate);
     layout->addWidget(grid_, 1);
+    FitDialogToGrid(*this, *grid_, QSize(552, 351));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new GridNavigator(grid_, QStringLiteral("cxGridRxConfigNavigator"), false, this));

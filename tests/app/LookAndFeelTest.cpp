@@ -450,4 +450,54 @@ TEST_F(LookAndFeelTest, AboutShowsTheVersionReleaseMonthCreditsAndContact) {
     }
 }
 
+TEST_F(LookAndFeelTest, ADataGroupPagesSendBoxShowsEveryControlWholeInEachLook) {
+    Prepare([](ConfigQuery& q) {
+        q.ExecuteSql(QStringLiteral("INSERT INTO VLTxPage(PageName, MsgID) VALUES('Engine', '18FF50E5')"));
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLTxDataGroup(PageID, DataGroupType, DataGroupName, "
+                           "DataGroupItem) SELECT ID, 'u16', 'speed', '0,1' FROM VLTxPage"));
+    });
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->resize(1000, 700);
+    form->show();
+    auto* tabs = Find<QTabWidget>(form.get(), "cxPageControl1");
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(1);
+    auto* box = Find<QGroupBox>(form.get(), "TxEnginecxGroupBox");
+    ASSERT_TRUE(box);
+    const char* controls[] = {
+        "cxComboBoxFormat",   "cxLabelFormat",       "cxComboBoxType",         "cxLabelType",
+        "cxCheckBoxAutoSend", "cxLabelSendInterval", "cxMaskEditSendInterval", "cxLabelSendIntervalUnit",
+        "cxButtonSend"};
+    for (const char* look : {"MenuNativeStyle", "MenuKindOffice11", "MenuSkinDarkSide"}) {
+        SCOPED_TRACE(look);
+        Action(*form, look)->trigger();
+        QCoreApplication::processEvents();
+        // The box lies whole on its page, beside the grid.
+        EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
+        std::vector<std::pair<const char*, QRect>> placed;
+        for (const char* suffix : controls) {
+            QWidget* w = box->findChild<QWidget*>(QStringLiteral("TxEngine") + QLatin1String(suffix));
+            ASSERT_TRUE(w) << suffix;
+            EXPECT_TRUE(w->isVisible()) << suffix;
+            EXPECT_GE(w->width(), w->sizeHint().width()) << suffix;
+            EXPECT_GE(w->height(), w->sizeHint().height()) << suffix;
+            EXPECT_TRUE(box->contentsRect().contains(w->geometry())) << suffix;
+            for (const auto& [other, rect] : placed)
+                EXPECT_FALSE(rect.intersects(w->geometry())) << suffix << " over " << other;
+            placed.emplace_back(suffix, w->geometry());
+        }
+        // Top to bottom: the frame boxes, the timed send and its interval, the send button.
+        auto top = [&](const char* suffix) {
+            return box->findChild<QWidget*>(QStringLiteral("TxEngine") + QLatin1String(suffix))->y();
+        };
+        EXPECT_LT(top("cxComboBoxFormat"), top("cxComboBoxType"));
+        EXPECT_LT(top("cxComboBoxType"), top("cxCheckBoxAutoSend"));
+        EXPECT_LT(top("cxCheckBoxAutoSend"), top("cxMaskEditSendInterval"));
+        EXPECT_LT(top("cxMaskEditSendInterval"), top("cxButtonSend"));
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "AdapterEngine.h"
@@ -243,4 +244,69 @@ TEST_F(ChartDisplayTest, SimulatorSineOnAPseudoTerminalIsPlottedAsDecoded) {
     });
     EXPECT_EQ(same, series.PointCount());
     EXPECT_TRUE(swings);
+}
+
+// Each legend entry shows its whole title with K and B: on a narrow chart the entries go on as
+// many rows as they need, on a wide one they share one row. A chart without series shows no
+// legend and gives the plot the legend's room.
+TEST(ChartLegend, TitlesWrapOntoMoreRowsAndAChartWithoutSeriesShowsNone) {
+    RxChart chart(false, QStringLiteral("RxPage1Chart1"));
+    chart.ApplyChartLook();
+    chart.CreateChartToolStrip();
+    chart.resize(800, 360);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.replot();
+    EXPECT_FALSE(chart.legend->visible());
+    const int emptyPlotTop = chart.axisRect()->top();
+
+    for (const char* name : {"Speed", "Torque", "Temperature"}) {
+        auto r = std::make_unique<TSeriesInfo>();
+        r->SeriesName = QString::fromLatin1(name);
+        r->YID = QStringLiteral("00000001");
+        r->YFormat = QStringLiteral("标准帧");
+        r->YDataType = QStringLiteral("u8");
+        r->YItems = ByteList{0};
+        r->K = QStringLiteral("0.5");
+        r->B = QStringLiteral("-40");
+        EXPECT_TRUE(chart.AddSeries(std::move(r), ChartSeries::kNoColor).isEmpty());
+    }
+    struct Case {
+        int width;
+        int rows;
+    } cases[] = {{800, 1}, {600, 2}, {260, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        chart.resize(c.width, 360);
+        QApplication::processEvents();
+        chart.replot();
+        ASSERT_TRUE(chart.legend->visible());
+        std::set<int> tops;
+        for (size_t i = 0; i < chart.Core().SeriesCount(); ++i) {
+            QCPPlottableLegendItem* item = chart.legend->itemWithPlottable(chart.Graph(i));
+            ASSERT_TRUE(item) << i;
+            EXPECT_TRUE(item->plottable()->name().endsWith(QStringLiteral("(K=0.5, B=-40)")));
+            EXPECT_GE(item->outerRect().width(),
+                      static_cast<QCPLayoutElement*>(item)->minimumOuterSizeHint().width())
+                << i;
+            EXPECT_TRUE(chart.rect().contains(item->outerRect())) << i;
+            tops.insert(item->outerRect().top());
+        }
+        EXPECT_EQ(int(tops.size()), c.rows);
+        // The plot starts below the legend.
+        EXPECT_GE(chart.axisRect()->top(), chart.legend->outerRect().bottom());
+    }
+    // A press on an entry of the last row toggles that entry's series.
+    const QPoint on = chart.legend->itemWithPlottable(chart.Graph(2))->outerRect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, on, chart.mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&chart, &press);
+    EXPECT_FALSE(chart.Core().Series(2).visible);
+    EXPECT_TRUE(chart.Core().Series(0).visible);
+
+    while (chart.Core().SeriesCount() > 0)
+        chart.RemoveSeries(0);
+    chart.Refresh();
+    EXPECT_FALSE(chart.legend->visible());
+    EXPECT_EQ(chart.axisRect()->top(), emptyPlotTop);
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
@@ -278,7 +279,14 @@ TEST_F(ChartPageEditorTest, ChangingAChartRowStoresIt) {
         Stored(QStringLiteral("SELECT group_concat(LeftAxisName, ',') AS v FROM (SELECT LeftAxisName FROM "
                               "VLRxChart ORDER BY ID)")),
         QStringLiteral("值,转速"));
-    EXPECT_EQ(area->ChartPages().Page(1)->Info->Charts[1]->Chart->yAxis->label(), QStringLiteral("转速"));
+    RxChart* changed = area->ChartPages().Page(1)->Info->Charts[1]->Chart;
+    EXPECT_EQ(changed->yAxis->label(), QStringLiteral("转速"));
+    // A changed chart gets the blank top title, series or not; an unchanged one keeps its own.
+    ASSERT_EQ(changed->Core().SeriesCount(), 1u);
+    EXPECT_TRUE(changed->xAxis2->visible());
+    EXPECT_EQ(changed->xAxis2->label(), QStringLiteral(" "));
+    EXPECT_EQ(changed->xAxis2->labelFont().pointSize(), 22);
+    EXPECT_FALSE(area->ChartPages().Page(1)->Info->Charts[0]->Chart->xAxis2->visible());
 }
 
 TEST_F(ChartPageEditorTest, ADeletedPagesNameCanBeReusedAndItsOwnEntryHides) {
@@ -327,6 +335,28 @@ TEST_F(ChartPageEditorTest, AFailedSaveLeavesDatabaseAndWindowAsTheyWere) {
     EXPECT_EQ(Tabs()->count(), 3);
     EXPECT_EQ(Tabs()->tabText(2).trimmed(), QString());
     EXPECT_EQ(VisibleMenu(), (QStringList{"新建", "P"}));
+}
+
+TEST_F(ChartPageEditorTest, OpensWideEnoughForEveryColumnAndResizesNoSmallerThanDesigned) {
+    area->cxPageControl2DblClick(1);
+    TEditRxChartForm* form = Form();
+    ASSERT_TRUE(form);
+    QApplication::processEvents();
+    GridView* grid = form->Grid();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    for (int c = 0; c < ColRecord; ++c) {
+        EXPECT_FALSE(grid->isColumnHidden(c)) << c;
+        const QRect cell = grid->visualRect(grid->model()->index(0, c));
+        EXPECT_TRUE(grid->viewport()->rect().contains(cell)) << c;
+    }
+    EXPECT_GE(form->width(), 552);
+    EXPECT_EQ(form->minimumSize(), QSize(552, 351));
+    const QSize opened = form->size();
+    form->resize(opened + QSize(120, 80));
+    EXPECT_EQ(form->size(), opened + QSize(120, 80));
+    form->resize(200, 150);
+    EXPECT_EQ(form->size(), QSize(552, 351));
+    Close();
 }
 
 }  // namespace

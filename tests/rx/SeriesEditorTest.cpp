@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -345,6 +347,10 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     Receive(handOver, {Frame(1, 1), Frame(2, 2)});
     area->RxPackageTimerTimer();
     EXPECT_EQ(yt->Core().Series(0).PointCount(), 1u);
+    Receive(handOver, {Frame(2, 40), Frame(2, 90)});
+    area->RxPackageTimerTimer();
+    yt->Refresh();
+    EXPECT_EQ(yt->yAxis->range(), QCPRange(2, 90));
 
     ASSERT_TRUE(Open(yt));
     EXPECT_EQ(grid->model()->rowCount(), 1);
@@ -356,6 +362,11 @@ TEST_F(SeriesEditorTest, DeletingIsFinalAtOnceAndAllDeletedLeavesABlankTitle) {
     EXPECT_EQ(Stored(QStringLiteral("SELECT SeriesNum AS v FROM VLRxChart WHERE ID=?"), {qint64(ytChart)}),
               QStringLiteral("0"));
     EXPECT_EQ(yt->xAxis2->label(), QStringLiteral(" "));
+    // The emptied chart scales to an empty chart and draws no legend.
+    yt->Refresh();
+    EXPECT_EQ(yt->xAxis->range(), QCPRange(0, 1));
+    EXPECT_EQ(yt->yAxis->range(), QCPRange(0, 1));
+    EXPECT_FALSE(yt->legend->visible());
 }
 
 TEST_F(SeriesEditorTest, TextsRoundTripAndAFailedSaveChangesNothing) {
@@ -411,6 +422,37 @@ TEST_F(SeriesEditorTest, FramesReceivedWhileOpenAreShownAndPlottedInOrderAfterIt
     ASSERT_EQ(yt->Core().Series(0).PointCount(), 51u);
     for (int i = 0; i <= 50; ++i)
         EXPECT_EQ(yt->Core().Series(0).ytPoints.At(uint64_t(i)), double(i));
+}
+
+TEST_F(SeriesEditorTest, OpensWideEnoughForEveryColumnAsTheScreenAllowsAndResizesNoSmallerThanDesigned) {
+    AddSeries(ytChart, QStringLiteral("temp"), QStringLiteral("00000123"), QStringLiteral("标准帧"));
+    AddSeries(xyChart, QStringLiteral("path"), QStringLiteral("00000124"), QStringLiteral("扩展帧"));
+    Build();
+    for (RxChart* chart : {yt, xy}) {
+        SCOPED_TRACE(chart->objectName().toStdString());
+        ASSERT_TRUE(Open(chart));
+        QApplication::processEvents();
+        const int available = form->screen()->availableGeometry().width();
+        if (form->frameGeometry().width() < available) {
+            // Every shown column in view, no horizontal scroll bar.
+            EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+            for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                if (grid->isColumnHidden(c)) continue;
+                EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(0, c))))
+                    << c;
+            }
+        } else {
+            // More columns than the screen holds: as wide as the screen.
+            EXPECT_EQ(form->frameGeometry().width(), available);
+        }
+        EXPECT_EQ(form->minimumSize(), QSize(746, 282));
+        const QSize opened = form->size();
+        form->resize(opened + QSize(0, 100));
+        EXPECT_EQ(form->size(), opened + QSize(0, 100));
+        form->resize(300, 100);
+        EXPECT_EQ(form->size(), QSize(746, 282));
+        Click("cxButtonCancle");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -174,8 +175,15 @@ TEST_F(TxEditorTest, TheDialogAsDesigned) {
     OpenAdd();
     TEditTxForm& form = *Form();
     EXPECT_EQ(form.objectName(), "EditTxForm");
+    // Opened at the designed size, which is also the least; every field column in view, and the
+    // user may make it larger.
     EXPECT_EQ(form.size(), QSize(477, 254));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.minimumSize(), QSize(477, 254));
+    EXPECT_FALSE(form.FieldGridView()->horizontalScrollBar()->isVisible());
+    form.resize(700, 400);
+    EXPECT_EQ(form.size(), QSize(700, 400));
+    form.resize(300, 200);
+    EXPECT_EQ(form.size(), QSize(477, 254));
     EXPECT_TRUE(form.isModal());
     EXPECT_EQ(form.windowTitle(), "添加新页面");
     EXPECT_EQ(form.findChild<QWidget*>("cxGroupBox1")->height(), 49);

@@ -15,6 +15,7 @@
 #include "ConfigQuery.h"
 #include "EditMasks.h"
 #include "FieldCodec.h"
+#include "GridDialogFit.h"
 #include "GridView.h"
 #include "GroupColumns.h"
 #include "Prompter.h"
@@ -86,7 +87,6 @@ TEditTxForm::TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, Q
       prompter_(prompter) {
     setObjectName(QStringLiteral("EditTxForm"));
     setWindowTitle(QStringLiteral("增加发送属性"));
-    setFixedSize(477, 254);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -111,6 +111,7 @@ TEditTxForm::TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, Q
     FieldGridView()->setAccessibleName(QStringLiteral("字段"));
     FieldGridView()->installEventFilter(this);
     layout->addWidget(cxGridTxConfig1_, 1);
+    FitDialogToGrid(*this, *FieldGridView(), QSize(477, 254));
 
     cxGroupBox2_ = new QGroupBox(this);
     cxGroupBox2_->setObjectName(QStringLiteral("cxGroupBox2"));

@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "EditMasks.h"
 #include "TxColumns.h"
@@ -34,9 +37,32 @@ WidgetSendBox::Names WidgetSendBox::PageNames(const QString& prefix) {
             prefix + "cxLabelFormat",       prefix + "cxLabelType"};
 }
 
+namespace {
+// The interval edit holds a count of milliseconds: its natural width is that of a few digits,
+// not the generic line edit's seventeen characters, so the box stays narrow beside the grid.
+class IntervalEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override {
+        ensurePolished();
+        const QMargins m = textMargins();
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QSize text(
+            fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + m.left() + m.right() + 4,
+            QLineEdit::sizeHint().height());
+        const QSize framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this);
+        return {std::min(framed.width(), QLineEdit::sizeHint().width()), QLineEdit::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+}  // namespace
+
 WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
     : QGroupBox(QStringLiteral("发送控制"), parent) {
-    setFixedWidth(158);
+    // The box is as wide as its controls need, and never narrower than the designed 158 pixels.
+    setMinimumWidth(158);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     sendButton_ = new QPushButton(QStringLiteral("发送"), this);
     sendButton_->setEnabled(false);
@@ -45,16 +71,19 @@ WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
     autoSendCheck_->setEnabled(false);
 
     intervalLabel_ = new QLabel(QStringLiteral("发送间隔"), this);
-    intervalEdit_ = new QLineEdit(QStringLiteral("1000"), this);
+    intervalEdit_ = new IntervalEdit(QStringLiteral("1000"), this);
     intervalEdit_->setValidator(
         new QRegularExpressionValidator(AnchoredMask(masks::kInterval), intervalEdit_));
+    intervalLabel_->setBuddy(intervalEdit_);
     unitLabel_ = new QLabel(QStringLiteral("ms"), this);
 
-    // The button first, where the eye lands; a data-group page's frame format and type next; the
-    // timed-send switch and its interval below.
+    // A data-group page's frame format and type at the top, the timed-send switch and its
+    // interval below them, the send button at the bottom. The page is only a little taller than
+    // the controls at their natural heights: they are packed as tightly as the designed box, and
+    // whatever height is left is shared out between them.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 6, 8, 6);
-    column->addWidget(sendButton_);
+    column->setContentsMargins(6, 0, 6, 0);
+    column->setSpacing(0);
     if (!names.formatBox.isEmpty()) {
         formatLabel_ = new QLabel(QStringLiteral("帧格式"), this);
         formatBox_ = new QComboBox(this);
@@ -68,20 +97,28 @@ WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
         typeLabel_->setBuddy(typeBox_);
         auto* frame = new QGridLayout;
         frame->setContentsMargins(0, 0, 0, 0);
+        frame->setHorizontalSpacing(6);
+        frame->setVerticalSpacing(1);
         frame->addWidget(formatLabel_, 0, 0);
         frame->addWidget(formatBox_, 0, 1);
         frame->addWidget(typeLabel_, 1, 0);
         frame->addWidget(typeBox_, 1, 1);
+        frame->setColumnStretch(1, 1);
         column->addLayout(frame);
+        column->addStretch(1);
     }
     column->addWidget(autoSendCheck_);
+    column->addStretch(1);
     auto* interval = new QHBoxLayout;
     interval->setContentsMargins(0, 0, 0, 0);
+    interval->setSpacing(4);
     interval->addWidget(intervalLabel_);
-    interval->addWidget(intervalEdit_, 1);
+    interval->addWidget(intervalEdit_);
     interval->addWidget(unitLabel_);
+    interval->addStretch(1);
     column->addLayout(interval);
     column->addStretch(1);
+    column->addWidget(sendButton_, 0, Qt::AlignRight);
 
     setTabOrder(sendButton_, autoSendCheck_);
     setTabOrder(autoSendCheck_, intervalEdit_);
