@@ -1,6 +1,9 @@
 #pragma once
 // What the send engine needs of the link: send one record, now or at a given moment. LinkSender
 // is the one over RT_CAN; unit tests record the frames of each tick.
+//
+// Threads: called on the thread that runs the send engine (the user-interface thread) only; a
+// sender never calls back into the engine from another thread.
 
 #include <chrono>
 #include <cstddef>

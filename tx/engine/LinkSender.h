@@ -3,6 +3,8 @@
 // which queues sends for its writer thread, a send never waits for the adapter, and a frame
 // given a moment is held by the writer thread until then; on a blocking link a send returns when
 // the package is on the line.
+//
+// Threads: as RT_CAN's controlling thread (the user-interface thread).
 
 #include "CanSender.h"
 

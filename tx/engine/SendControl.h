@@ -40,6 +40,7 @@ struct AheadTick {
 struct AheadFrame {
     std::chrono::steady_clock::time_point due;
     int row = 0;
+    bool remote = false;  // a remote frame, counted as pending when handed over
 };
 
 struct SendControl {

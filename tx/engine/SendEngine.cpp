@@ -181,6 +181,10 @@ void SendEngine::TakeBackAhead(SendControl& sc) {
         // the last ones, and any before them went out while this ran.
         const size_t taken = std::min(sender_.Withdraw(Key(sc), now), sc.AheadFrames.size());
         const size_t released = sc.AheadFrames.size() - taken;
+        // A remote frame taken back was never sent: it awaits no answer.
+        for (size_t i = released; i < sc.AheadFrames.size(); ++i) {
+            if (sc.AheadFrames[i].remote && pendingRemoteCount_ > 0) --pendingRemoteCount_;
+        }
         if (released == 0) {
             // Nothing run ahead has gone out: back to the first tick whose moment has not come.
             const AheadTick& tick = sc.AheadTicks.front();
@@ -323,7 +327,8 @@ RowSendOutcome SendEngine::SendRow(SendControl& sc, int row) {
     if (sc.TickDue) {
         // Held by the link until the tick's moment; one run ahead may be taken back until then.
         const int result = sender_.SendMessageAt(frame.message, *sc.TickDue, Key(sc));
-        if (result == 1 && sc.TickAhead) sc.AheadFrames.push_back({*sc.TickDue, row});
+        if (result == 1 && sc.TickAhead)
+            sc.AheadFrames.push_back({*sc.TickDue, row, frame.message.Type == 1});
     } else if (sender_.WaitsForLine()) {
         Forgiving(sc, [&] { return sender_.SendMessage(frame.message); });
     } else {
