@@ -13,23 +13,33 @@ RT_CAN::~RT_CAN() {
 CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
     if (message == nullptr) return kCanRefusedNull;
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
-    if (GetSendMode() == SendMode::Queued) {
-        switch (QueuePackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage))) {
-            case QueueResult::Queued:
-                return kCanSent;
-            case QueueResult::Full:
-                return kCanRefusedQueueFull;
-            case QueueResult::LinkDown:
-                return kCanRefusedLinkDown;
-            case QueueResult::Closed:
-            case QueueResult::Invalid:
-                break;
-        }
-        return kCanNotSent;
-    }
+    if (GetSendMode() == SendMode::Queued)
+        return Queued(QueuePackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage)));
     const uint32_t written =
         SendPackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), timeLimitMs);
     return written != 0 ? kCanSent : kCanNotSent;
+}
+
+CanSendResult RT_CAN::SendAt(const CanMessage* message, TimePoint due, uint64_t owner) {
+    if (message == nullptr) return kCanRefusedNull;
+    if (GetSendMode() != SendMode::Queued) return Send(message, kNoTimeLimit);
+    if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
+    return Queued(QueuePackageAt(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), due, owner));
+}
+
+CanSendResult RT_CAN::Queued(QueueResult result) {
+    switch (result) {
+        case QueueResult::Queued:
+            return kCanSent;
+        case QueueResult::Full:
+            return kCanRefusedQueueFull;
+        case QueueResult::LinkDown:
+            return kCanRefusedLinkDown;
+        case QueueResult::Closed:
+        case QueueResult::Invalid:
+            break;
+    }
+    return kCanNotSent;
 }
 
 void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) {

@@ -22,9 +22,16 @@ public:
     // Controlling thread. Blocking mode: writes, waiting up to the limit (RT_COM::kNoTimeLimit:
     // until the write completes). Queued mode: queues and returns at once; the limit is not used.
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs);
+    // Controlling thread. Queued mode: queues the record to reach the line at `due` (monotonic
+    // clock), never before, withdrawable by owner (not 0) until then (WithdrawQueued). Blocking
+    // mode: writes at once, as Send with no time limit.
+    CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner);
 
 protected:
     // Keeps 16-byte packages that are not adapter replies; a reply is dropped after a 1 ms
     // pause and not counted.
     void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) override;
+
+private:
+    static CanSendResult Queued(QueueResult result);
 };

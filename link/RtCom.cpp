@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -205,7 +206,7 @@ void RT_COM::StopThreads() {
 
 void RT_COM::Close() {
     StopThreads();
-    // What never reached the line is dropped, and counted.
+    // What was due and never reached the line is dropped, and counted.
     if (sendQueue_) droppedSends_.fetch_add(sendQueue_->Drop(), std::memory_order_relaxed);
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
@@ -378,7 +379,17 @@ QueueResult RT_COM::QueuePackage(const uint8_t* payload, uint32_t length) {
     return Enqueue(payload, length, size);
 }
 
-QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& size) {
+QueueResult RT_COM::QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner) {
+    size_t size = 0;
+    return Enqueue(payload, length, size, &due, owner);
+}
+
+size_t RT_COM::WithdrawQueued(uint64_t owner, TimePoint after) {
+    return sendQueue_ ? sendQueue_->Withdraw(owner, after) : 0;
+}
+
+QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due,
+                            uint64_t owner) {
     if (payload == nullptr || !framingEnabled_ || sendMode_ != SendMode::Queued) return QueueResult::Invalid;
     if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return QueueResult::Invalid;
     if (!IsOpen()) return QueueResult::Closed;
@@ -387,7 +398,9 @@ QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& siz
         return QueueResult::LinkDown;
     }
     size = EncodePackage(payload, length, txBuffer_.data());
-    if (!sendQueue_->Push(txBuffer_.data(), size)) {
+    const bool queued = due != nullptr ? sendQueue_->Push(txBuffer_.data(), size, *due, owner)
+                                       : sendQueue_->Push(txBuffer_.data(), size);
+    if (!queued) {
         refusedSends_.fetch_add(1, std::memory_order_relaxed);
         sendStalled_.store(true, std::memory_order_relaxed);
         return QueueResult::Full;
@@ -396,11 +409,17 @@ QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& siz
 }
 
 void RT_COM::WriterLoop() {
+    // This thread sleeps until a package's moment: the kernel's default slack of 50 us on such
+    // wake-ups is half the lateness a timed send may have, so it gets none.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::vector<uint8_t> package(sendQueue_->MaxPackageBytes());
     for (;;) {
-        const size_t size = sendQueue_->Pop(package.data());
+        SendQueue::Released released;
+        const size_t size = sendQueue_->Pop(package.data(), &released);
         if (size == 0) return;
-        if (WriteWhole(package.data(), size) == size) {
+        const bool whole = WriteWhole(package.data(), size) == size;
+        const TimePoint written = std::chrono::steady_clock::now();
+        if (whole) {
             txPackages_.fetch_add(1, std::memory_order_relaxed);
             sendStalled_.store(false, std::memory_order_relaxed);
             DataFlowed(false);
@@ -408,6 +427,9 @@ void RT_COM::WriterLoop() {
             // Part of a package on the line is garbage to the adapter, not a sent package.
             droppedSends_.fetch_add(1, std::memory_order_relaxed);
         }
+        if (releaseObserver_ != nullptr)
+            releaseObserver_(releaseUser_,
+                             Release{released.due, released.handed, written, released.owner, whole});
     }
 }
 
@@ -475,6 +497,14 @@ bool RT_COM::SetPackageCallback(PackageCallback callback, void* user) {
     if (reader_.joinable()) return false;
     packageCallback_ = callback;
     packageUser_ = user;
+    return true;
+}
+
+bool RT_COM::SetReleaseObserver(ReleaseObserver observer, void* user) {
+    // The writer thread reads the pair without a lock, as the reader reads its callbacks.
+    if (reader_.joinable()) return false;
+    releaseObserver_ = observer;
+    releaseUser_ = user;
     return true;
 }
 

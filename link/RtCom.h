@@ -7,14 +7,18 @@
 // calling thread and wait for the line up to their time limit (the command-line tools). Queued:
 // SendPackage only copies the package into a bounded send queue and a second thread of the
 // link, the writer thread, puts it on the line, waiting for the line as long as it must; the
-// calling thread never waits for the adapter (the window).
+// calling thread never waits for the adapter (the window). A queued package may carry the moment
+// it is due (QueuePackageAt): the writer thread holds it until then on the monotonic clock and
+// writes it at that moment, never before; its owner may withdraw it until then.
 //
-// Threads: Open, Close, Write, SendPackage, QueuePackage, ClearCounters and the setters run on
-// one controlling thread (the user-interface thread). The link makes two threads per open port:
-// Open starts the reader thread and, in queued mode, the writer thread; Close (and the
-// destructor) stops both and joins them. The reader thread runs OnBytes, the
-// parser and OnPackage (and so the callbacks). The writer thread (queued mode) takes packages
-// from the send queue, which has its own lock and condition variable, and writes them.
+// Threads: Open, Close, Write, SendPackage, QueuePackage, QueuePackageAt, WithdrawQueued,
+// ClearCounters and the setters run on one controlling thread (the user-interface thread). The
+// link makes two threads per open port: Open starts the reader thread and, in queued mode, the
+// writer thread; Close (and the destructor) stops both and joins them. The reader thread runs
+// OnBytes, the parser and OnPackage (and so the callbacks). The writer thread (queued mode) takes
+// packages from the send queue, which has its own lock and condition variable, waits for each
+// one's moment there (a withdrawal, a new package or Close wakes it), writes it, and then calls
+// the release observer.
 // The getters of the counters and of the health view read relaxed atomics, on any thread: a
 // reader accepts a value that is a moment old. Close must never be called from the reader or
 // the writer thread.
@@ -75,6 +79,18 @@ public:
     // never reorders or bunches them.
     using PackageCallback = void (*)(void* user, const uint8_t* payload, uint32_t length, int64_t micros);
     using BytesCallback = void (*)(void* user, const uint8_t* data, uint32_t length);
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // What the writer thread did with one queued package: when it was due, when the queue handed
+    // it over, when the write that put its last byte in the kernel returned, and whether the
+    // whole package went in.
+    struct Release {
+        TimePoint due;
+        TimePoint handed;
+        TimePoint written;
+        uint64_t owner = 0;
+        bool whole = false;
+    };
+    using ReleaseObserver = void (*)(void* user, const Release& release);
 
     // "Wait until the write completes": bounded as the driver's write timeouts bounded it,
     // 1000 ms per byte plus 50,000 ms.
@@ -100,7 +116,8 @@ public:
     // port as stored or typed (see ResolvePortPath). True when the port is open afterwards with
     // these settings; the same port and baud rate on an open link change nothing; others reopen.
     bool Open(const std::string& port, int32_t baudRate);
-    // Ends both threads at once and drops what is still queued, counted. Returns without the
+    // Ends both threads at once and drops what is still queued, counting what was due (a package
+    // not yet due was never meant for the line yet). Returns without the
     // device's settling pause, which the next Open waits out.
     void Close();
     bool IsOpen() const { return open_.load(std::memory_order_acquire); }
@@ -120,11 +137,21 @@ public:
     // Queued mode: frames the payload and queues it; never waits for the line. Blocking mode:
     // Invalid, nothing sent.
     QueueResult QueuePackage(const uint8_t* payload, uint32_t length);
+    // Queued mode: the same, but the writer thread holds the package until `due` (monotonic
+    // clock) and owner (not 0) may withdraw it until then. Packages due at the same moment go out
+    // in the order they were queued.
+    QueueResult QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner);
+    // Takes back owner's queued packages due after `after` that the writer thread has not taken
+    // yet; gives how many. They are not counted anywhere: they were never due.
+    size_t WithdrawQueued(uint64_t owner, TimePoint after);
 
     // Register before Open. While the port is open the reader thread calls the registered pair,
     // so a change is refused then (false) and the old pair stays; once closed, a call replaces it.
     bool SetPackageCallback(PackageCallback callback, void* user);
     bool SetBytesCallback(BytesCallback callback, void* user);
+    // Called on the writer thread after each queued package's write (measurements). The same
+    // rule as for the callbacks: set while closed.
+    bool SetReleaseObserver(ReleaseObserver observer, void* user);
 
     void ClearCounters();
     uint64_t GetRxBytes() const { return rxBytes_.load(std::memory_order_relaxed); }
@@ -168,13 +195,17 @@ private:
     // An error; hangUp when it says the peer is gone (POLLHUP, end of file, EIO, ENXIO).
     void LineFailed(bool hangUp);
     void StopThreads();
-    // Controlling thread: QueuePackage, also giving the framed size.
-    QueueResult Enqueue(const uint8_t* payload, uint32_t length, size_t& size);
+    // Controlling thread: QueuePackage(At), also giving the framed size. Without a due moment the
+    // package is due at once.
+    QueueResult Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due = nullptr,
+                        uint64_t owner = 0);
 
     void* packageUser_ = nullptr;
     void* bytesUser_ = nullptr;
     PackageCallback packageCallback_ = nullptr;
     BytesCallback bytesCallback_ = nullptr;
+    ReleaseObserver releaseObserver_ = nullptr;
+    void* releaseUser_ = nullptr;
 
     int fd_ = -1;
     int wakeFd_ = -1;

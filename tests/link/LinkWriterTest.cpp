@@ -1,11 +1,14 @@
-// Queued sends: the send queue, the link's writer thread, a peer that stops reading, a line that
-// hangs up, and a pseudo-terminal left cooked.
+// Queued sends: the send queue, the link's writer thread, packages held until their moment and
+// taken back before it, a peer that stops reading, a line that hangs up, and a pseudo-terminal
+// left cooked.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -133,6 +136,82 @@ TEST(SendQueue, OneProducerOneConsumerLoseNothing) {
         ASSERT_EQ(got[size_t(i)], Filled(1 + i % 5, static_cast<uint8_t>(i))) << i;
 }
 
+// Packages with a moment: none is handed over before it, the one due first goes first, the ones
+// due together keep their order, and one queued without a moment is not held.
+TEST(SendQueue, TimedPackagesLeaveAtTheirMomentDueFirstAndInOrder) {
+    SendQueue q(8, 64, 8);
+    const Clock::time_point t0 = Clock::now();
+    struct Pushed {
+        uint8_t mark;
+        Clock::duration in;  // due this long after t0; negative: queued without a moment
+        uint64_t owner;
+    };
+    const Pushed pushed[] = {{'A', 30ms, 1}, {'B', 10ms, 2}, {'C', 10ms, 1}, {'D', -1ms, 0}, {'E', 10ms, 2}};
+    for (const Pushed& p : pushed) {
+        const uint8_t byte = p.mark;
+        ASSERT_TRUE(p.in < 0ms ? q.Push(&byte, 1) : q.Push(&byte, 1, t0 + p.in, p.owner));
+    }
+    std::string order;
+    for (size_t i = 0; i < std::size(pushed); ++i) {
+        uint8_t out[8];
+        SendQueue::Released r;
+        ASSERT_EQ(q.Pop(out, &r), 1u);
+        const Clock::time_point after = Clock::now();
+        order += char(out[0]);
+        EXPECT_GE(r.handed, r.due) << out[0];
+        EXPECT_GE(after, r.due) << out[0];
+        for (const Pushed& p : pushed) {
+            if (p.mark == out[0] && p.in >= 0ms) {
+                EXPECT_EQ(r.due, t0 + p.in) << out[0];
+                EXPECT_EQ(r.owner, p.owner) << out[0];
+            }
+        }
+    }
+    EXPECT_EQ(order, "DBCEA");
+}
+
+TEST(SendQueue, WithdrawTakesBackExactlyTheOwnersPackagesNotYetDue) {
+    SendQueue q(8, 64, 8);
+    const Clock::time_point t0 = Clock::now();
+    auto push = [&](uint8_t mark, Clock::time_point due, uint64_t owner) {
+        ASSERT_TRUE(q.Push(&mark, 1, due, owner));
+    };
+    push('p', t0 - 1ms, 1);  // owner 1, already due: stays
+    push('f', t0 + 40ms, 1);
+    push('g', t0 + 40ms, 2);  // another owner: stays
+    push('h', t0 + 50ms, 1);
+    const uint8_t now = 'i';
+    ASSERT_TRUE(q.Push(&now, 1));
+    EXPECT_EQ(q.Withdraw(1, t0), 2u);
+    EXPECT_EQ(q.Withdraw(1, t0), 0u);
+    EXPECT_EQ(q.Size(), 3u);
+    std::string order;
+    for (int i = 0; i < 3; ++i)
+        order += char(PopOne(q).at(0));
+    EXPECT_EQ(order, "pig");
+
+    // A writer waiting for a package's moment looks again when it is withdrawn: it takes what is
+    // due next, never the withdrawn one.
+    push('w', Clock::now() + 10s, 3);
+    std::atomic<int> got{0};
+    std::thread writer([&] {
+        uint8_t out[8];
+        if (q.Pop(out) == 1) got = out[0];
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(q.Withdraw(3, Clock::now()), 1u);
+    push('x', Clock::now() + 5ms, 3);
+    writer.join();
+    EXPECT_EQ(got.load(), int('x'));
+
+    // Closing drops what is queued but counts only what was due.
+    push('y', Clock::now(), 4);
+    push('z', Clock::now() + 10s, 4);
+    q.Stop();
+    EXPECT_EQ(q.Drop(), 1u);
+    EXPECT_EQ(q.Size(), 0u);
+}
+
 struct QueuedLink : ::testing::Test {
     PtyPair pty;
     RT_CAN link;
@@ -177,6 +256,60 @@ TEST_F(QueuedLink, SendsQueueAndReachTheLineInOrder) {
     EXPECT_EQ(link.Send(&m, RT_COM::kNoTimeLimit), kCanNotSent);
     EXPECT_EQ(link.GetRefusedSends(), 0u);
     EXPECT_TRUE(link.SetSendMode(SendMode::Blocking));
+}
+
+// Records given a moment reach the kernel at it, never before, in order; a withdrawn one never
+// reaches the line and is counted nowhere.
+TEST(TimedLink, RecordsReachTheLineAtTheirMomentAndWithdrawnOnesNever) {
+    PtyPair pty;
+    RT_CAN link;
+    struct Log {
+        std::mutex lock;
+        std::vector<RT_COM::Release> releases;
+    } log;
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_TRUE(link.SetSendMode(SendMode::Queued));
+    ASSERT_TRUE(link.SetReleaseObserver(
+        [](void* user, const RT_COM::Release& r) {
+            auto* l = static_cast<Log*>(user);
+            std::lock_guard<std::mutex> guard(l->lock);
+            l->releases.push_back(r);
+        },
+        &log));
+    ASSERT_TRUE(link.Open(pty.SlavePath(), 921600)) << "errno " << link.LastError();
+
+    const Clock::time_point t0 = Clock::now() + 5ms;
+    Bytes expected;
+    const int delays[] = {0, 1, 5, 5, 2};  // ms after the previous one
+    Clock::time_point due = t0;
+    std::vector<Clock::time_point> dues;
+    for (int i = 0; i < int(std::size(delays)); ++i) {
+        due += std::chrono::milliseconds(delays[i]);
+        dues.push_back(due);
+        const CanMessage m = SeededFrame(static_cast<uint32_t>(i), static_cast<uint8_t>(i));
+        ASSERT_EQ(link.SendAt(&m, due, 7), kCanSent) << i;
+        const Bytes w = EncodeRecord(m);
+        expected.insert(expected.end(), w.begin(), w.end());
+    }
+    const CanMessage late = SeededFrame(0x55, 0x55);
+    ASSERT_EQ(link.SendAt(&late, Clock::now() + 200ms, 8), kCanSent);
+    EXPECT_EQ(link.WithdrawQueued(8, Clock::now()), 1u);
+
+    EXPECT_EQ(pty.Read(expected.size(), 5s), expected);
+    EXPECT_TRUE(pty.Drain(250ms).empty());
+    link.Close();
+    EXPECT_EQ(link.GetTxPackages(), std::size(delays));
+    EXPECT_EQ(link.GetDroppedSends() + link.GetRefusedSends(), 0u);
+    std::lock_guard<std::mutex> guard(log.lock);
+    ASSERT_EQ(log.releases.size(), std::size(delays));
+    for (size_t i = 0; i < log.releases.size(); ++i) {
+        const RT_COM::Release& r = log.releases[i];
+        EXPECT_EQ(r.due, dues[i]) << i;
+        EXPECT_EQ(r.owner, 7u) << i;
+        EXPECT_TRUE(r.whole) << i;
+        EXPECT_GE(r.handed, r.due) << i;
+        EXPECT_GE(r.written, r.handed) << i;
+    }
 }
 
 // The adapter stops taking bytes: sends never wait, the refused ones are counted, closing is at

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <functional>
 #include <map>
+#include <string>
 
 #include "RowFrame.h"
 #include "ScriptedPrompter.h"
@@ -397,6 +399,197 @@ TEST(SendEngineTiming, CatchUpStopsAtTheEndOfAPass) {
     clock.Advance(5ms);                     // ticks 2 to 55 are owed and count the pause down
     rig.engine.AutoSendTimerDefaultTimer(*rig.sc);
     EXPECT_EQ(rig.sc->IntervalLeft, 1000 - 54);
+}
+
+// A sender that releases on time: it holds each frame until the test's clock reaches its
+// moment, and hands back the ones not yet due that an owner withdraws.
+class HoldingSender : public CanSender {
+public:
+    struct Held {
+        CanMessage message;
+        TimePoint due;
+        TimePoint handedOver;  // the clock when the engine handed it over
+        uint64_t owner;
+    };
+    explicit HoldingSender(FakeClock& clock) : clock_(clock) {}
+    int SendMessage(const CanMessage& message) override {
+        held.push_back({message, clock_.now, clock_.now, 0});
+        return 1;
+    }
+    bool ReleasesOnTime() const override { return true; }
+    int SendMessageAt(const CanMessage& message, TimePoint due, uint64_t owner) override {
+        held.push_back({message, due, clock_.now, owner});
+        return 1;
+    }
+    size_t Withdraw(uint64_t owner, TimePoint after) override {
+        const size_t before = held.size();
+        std::erase_if(held, [&](const Held& h) { return h.owner == owner && h.due > after; });
+        return before - held.size();
+    }
+    // Lets out every frame whose moment has come, in order.
+    void Release() {
+        while (!held.empty() && held.front().due <= clock_.now) {
+            released.push_back(held.front());
+            held.erase(held.begin());
+        }
+    }
+    std::vector<Held> held;
+    std::vector<Held> released;
+
+private:
+    FakeClock& clock_;
+};
+
+// A page on a sender that releases on time, its timer played at chosen moments of the clock.
+struct AheadRig {
+    explicit AheadRig(const std::vector<RowSpec>& rows) {
+        LoadRows(grid, rows);
+        box.enabled = true;
+        engine.SetClock(clock.Fn());
+        sc = &engine.RegisterBasicSendControl(
+            std::make_unique<SendControl>(&page, &box, &timer, &grid, BasicRowFrame));
+        start = clock.now;
+    }
+    // The timer fires after each of the steps in turn; frames go out as their moments come.
+    void Fire(std::initializer_list<std::chrono::microseconds> steps) {
+        for (auto step : steps) {
+            clock.Advance(step);
+            sender.Release();
+            engine.AutoSendTimerDefaultTimer(*sc);
+            sender.Release();
+        }
+    }
+    void FireEvery(std::chrono::microseconds step, std::chrono::milliseconds until) {
+        while (clock.now + step <= start + until)
+            Fire({step});
+    }
+    // Frames that went out, by the tick their moment is, counted from start as EngineRig counts
+    // ticks (a "发送" click restarts the schedule from the moment of the click, just after a tick).
+    std::map<int, QString> Released() const {
+        std::map<int, QString> out;
+        for (const HoldingSender::Held& h : sender.released) {
+            QString& ids = out[int(std::chrono::floor<std::chrono::milliseconds>(h.due - start).count())];
+            if (!ids.isEmpty()) ids += ' ';
+            ids += QString::number(h.message.MsgID, 16).toUpper();
+        }
+        return out;
+    }
+
+    QObject page;
+    TxGridModel grid{BasicTxColumns()};
+    FakeClock clock;
+    HoldingSender sender{clock};
+    int32_t pending = 0;
+    ScriptedPrompter prompter;
+    FakeSendBox box;
+    QTimer timer;
+    SendEngine engine{sender, pending, prompter};
+    SendControl* sc = nullptr;
+    std::chrono::steady_clock::time_point start;
+};
+
+const std::vector<RowSpec> kDelayed = {{"1", "A", "0"}, {"1", "B", "1"}, {"1", "C", "5"}, {"1", "D", "0"}};
+
+// What the tick rules send, tick by tick, for a timed send of kDelayed with a pause of 3.
+std::map<int, QString> ReferenceTicks(int ticks, const std::function<void(EngineRig&)>& at = nullptr,
+                                      int atTick = 0) {
+    EngineRig rig(kDelayed);
+    rig.box.interval = "3";
+    rig.SetAutoSend(true);
+    rig.Tick(atTick);
+    if (at) at(rig);
+    rig.Tick(ticks - atTick);
+    return rig.frames;
+}
+
+TEST(SendEngineAhead, FramesCarryTheirTicksMomentsAndAreHandedOverAhead) {
+    AheadRig rig(kDelayed);
+    rig.box.interval = "3";
+    rig.box.autoSend = true;
+    rig.engine.cxCheckBoxAutoSendDefaultClick(*rig.sc);
+    rig.Fire({300us});  // ticks 1 and 2 fall within the look-ahead
+    ASSERT_EQ(rig.sender.held.size(), 2u);
+    EXPECT_EQ(rig.sender.held[0].due, rig.start + 1ms);
+    EXPECT_EQ(rig.sender.held[1].due, rig.start + 2ms);
+    EXPECT_TRUE(rig.sender.released.empty());
+    // A timer that fires late and unevenly changes nothing on the line.
+    for (int i = 0; i < 30; ++i)
+        rig.Fire({700us, 1900us, 400us, 1000us});
+    EXPECT_EQ(rig.Released(), ReferenceTicks(120));  // the clock stands at 120.3 ms
+    for (const HoldingSender::Held& h : rig.sender.released) {
+        EXPECT_LE(h.due - h.handedOver, SendEngine::kLookAhead);
+        EXPECT_LE(h.handedOver - h.due, 1ms) << "handed over late although the timer kept up";
+    }
+}
+
+TEST(SendEngineAhead, ACatchUpOfManyTicksSendsEachTickOnceInOrder) {
+    AheadRig rig(kDelayed);
+    rig.box.interval = "3";
+    rig.box.autoSend = true;
+    rig.engine.cxCheckBoxAutoSendDefaultClick(*rig.sc);
+    rig.Fire({500us, 1000us});
+    rig.Fire({60ms});  // the window stalled: ticks 2 to 61 are owed
+    rig.FireEvery(300us, 120ms);
+    EXPECT_EQ(rig.Released(), ReferenceTicks(120));
+    // The owed ticks' frames went out one tick per timeout, as the catch-up rule has it.
+    const auto& out = rig.sender.released;
+    for (size_t i = 1; i < out.size(); ++i) {
+        if (out[i].due < out[i].handedOver && out[i].due != out[i - 1].due) {
+            EXPECT_NE(out[i].handedOver, out[i - 1].handedOver)
+                << "frame " << i << " came with the tick before it";
+        }
+    }
+}
+
+// Whatever changes a page's course takes back exactly the frames not yet due: the line then
+// carries what the tick rules give with the change made at its moment, each tick once.
+TEST(SendEngineAhead, AChangeOfCourseTakesBackExactlyTheFramesNotYetDue) {
+    struct Case {
+        const char* name;
+        std::function<void(TxGridModel&, FakeSendBox&, SendEngine&, SendControl&)> change;
+    };
+    const Case cases[] = {
+        {"unticking 定时发送",
+         [](TxGridModel&, FakeSendBox& box, SendEngine& engine, SendControl& sc) {
+             box.autoSend = false;
+             engine.cxCheckBoxAutoSendDefaultClick(sc);
+         }},
+        {"deleting C, the row with the long delay",
+         [](TxGridModel& grid, FakeSendBox&, SendEngine&, SendControl&) { grid.removeRows(2, 1); }},
+        {"deleting the first row",
+         [](TxGridModel& grid, FakeSendBox&, SendEngine&, SendControl&) { grid.removeRows(0, 1); }},
+        {"putting a row in at the end",
+         [](TxGridModel& grid, FakeSendBox&, SendEngine&, SendControl&) {
+             grid.insertRows(grid.RowCount(), 1);
+             grid.setData(grid.index(grid.RowCount() - 1, 2), "E");
+             grid.setData(grid.index(grid.RowCount() - 1, 1), Qt::Checked, Qt::CheckStateRole);
+         }},
+        {"reading the grid back",
+         [](TxGridModel& grid, FakeSendBox&, SendEngine&, SendControl&) { LoadRows(grid, kDelayed); }},
+        {"a 发送 click", [](TxGridModel&, FakeSendBox&, SendEngine& engine,
+                            SendControl& sc) { engine.cxButtonSendDefaultClick(sc); }},
+    };
+    // Moments of the change: during the pause, while C is counted down, and a moment before
+    // several frames of a tick are due.
+    for (const Case& c : cases) {
+        for (const int atTick : {2, 4, 7, 11, 14}) {
+            SCOPED_TRACE(std::string(c.name) + " after tick " + std::to_string(atTick));
+            AheadRig rig(kDelayed);
+            rig.box.interval = "3";
+            rig.box.autoSend = true;
+            rig.engine.cxCheckBoxAutoSendDefaultClick(*rig.sc);
+            rig.FireEvery(500us, std::chrono::milliseconds(atTick));
+            rig.Fire({400us});  // tick atTick has come, the next ones are prepared ahead
+            const size_t releasedBefore = rig.sender.released.size();
+            c.change(rig.grid, rig.box, rig.engine, *rig.sc);
+            for (const HoldingSender::Held& h : rig.sender.held)
+                EXPECT_LE(h.due, rig.clock.now) << "a frame not yet due stayed after the change";
+            EXPECT_EQ(rig.sender.released.size(), releasedBefore);
+            rig.FireEvery(500us, 40ms);
+            const auto change = [&](EngineRig& ref) { c.change(ref.grid, ref.box, ref.engine, *ref.sc); };
+            EXPECT_EQ(rig.Released(), ReferenceTicks(39, change, atTick));
+        }
+    }
 }
 
 TEST(SendEngine, PortStateEnablesEveryBoxAndEnterSendsLikeTheButton) {

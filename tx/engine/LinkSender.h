@@ -1,7 +1,10 @@
 #pragma once
 // The send engine's way to the link: RT_CAN::Send with no time limit. On the window's link,
-// which queues sends for its writer thread, a send never waits for the adapter; on a blocking
-// link it returns when the package is on the line.
+// which queues sends for its writer thread, a send never waits for the adapter, and a frame
+// given a moment is held by the writer thread until then; on a blocking link a send returns when
+// the package is on the line.
+//
+// Threads: as RT_CAN's controlling thread (the user-interface thread).
 
 #include "CanSender.h"
 
@@ -12,6 +15,9 @@ public:
     explicit LinkSender(RT_CAN& link) : link_(link) {}
     int SendMessage(const CanMessage& message) override;
     bool WaitsForLine() const override;
+    bool ReleasesOnTime() const override;
+    int SendMessageAt(const CanMessage& message, TimePoint due, uint64_t owner) override;
+    size_t Withdraw(uint64_t owner, TimePoint after) override;
 
 private:
     RT_CAN& link_;

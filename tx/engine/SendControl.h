@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "RowFrame.h"
 
@@ -20,6 +23,24 @@ enum class RowSendOutcome {
     Sent,     // a frame was handed to the sender
     Shown,    // a message box was shown (the row was not sent)
     Skipped,  // not sent, nothing shown (its message was already shown for this start)
+};
+
+// Where a page stood at the start of a tick that was run ahead of its moment: what an action that
+// takes that tick's frames back puts the page back to.
+struct AheadTick {
+    std::chrono::steady_clock::time_point due;  // the tick's moment
+    std::chrono::steady_clock::time_point lastTick;
+    int32_t recordIndex = 0;
+    int32_t intervalLeft = 0;
+    bool intervalWaiting = false;
+    std::vector<int32_t> delayLeft;  // each row's, in grid order
+};
+
+// A frame handed to the sender by a tick run ahead of its moment.
+struct AheadFrame {
+    std::chrono::steady_clock::time_point due;
+    int row = 0;
+    bool remote = false;  // a remote frame, counted as pending when handed over
 };
 
 struct SendControl {
@@ -46,4 +67,13 @@ struct SendControl {
     std::chrono::steady_clock::time_point LastTick{};
     // Time this tick spent inside a message box or a blocked write: not owed to the schedule.
     std::chrono::steady_clock::duration Forgiven{};
+
+    // The moment of the tick the timer handler is running, when its frames go to a sender that
+    // releases them on time; empty otherwise (they go out at once).
+    std::optional<std::chrono::steady_clock::time_point> TickDue;
+    // That tick runs before its moment.
+    bool TickAhead = false;
+    // The ticks run ahead whose moment has not come yet, and their frames, oldest first.
+    std::deque<AheadTick> AheadTicks;
+    std::deque<AheadFrame> AheadFrames;
 };

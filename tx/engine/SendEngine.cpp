@@ -35,6 +35,9 @@ SendControl& SendEngine::AddSendControl(std::unique_ptr<SendControl> control) {
 void SendEngine::RemoveSendControl(const SendControl& control) {
     const int index = IndexOf(control);
     if (index < 0) return;
+    SendControl& sc = *SendControls[size_t(index)];
+    // Nothing of a removed page goes out after it: its frames not yet due come back.
+    TakeBackAhead(sc);
     Unwatch(control);
     if (control.Timer) control.Timer->stop();
     SendControls[size_t(index)].reset();
@@ -76,6 +79,11 @@ void SendEngine::Watch(SendControl& sc) {
         connect(sc.Grid, &QAbstractItemModel::rowsRemoved, this,
                 [this, p](const QModelIndex&, int first, int last) { RowsRemoved(*p, first, last); });
         connect(sc.Grid, &QAbstractItemModel::modelReset, this, [this, p] { GridReloaded(*p); });
+        // Rows change under a pass at the moment they do: the frames prepared ahead of it come
+        // back first, while the rows they were made from are still there.
+        connect(sc.Grid, &QAbstractItemModel::rowsAboutToBeInserted, this, [this, p] { TakeBackAhead(*p); });
+        connect(sc.Grid, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this, p] { TakeBackAhead(*p); });
+        connect(sc.Grid, &QAbstractItemModel::modelAboutToBeReset, this, [this, p] { TakeBackAhead(*p); });
     }
 }
 
@@ -85,6 +93,7 @@ void SendEngine::StartTimer(SendControl& sc) {
 }
 
 void SendEngine::cxButtonSendDefaultClick(SendControl& sc) {
+    TakeBackAhead(sc);
     sc.IdMessageShown = false;
     sc.EncodingReported = false;
     ResetTimerElspe(sc);
@@ -92,6 +101,8 @@ void SendEngine::cxButtonSendDefaultClick(SendControl& sc) {
 }
 
 void SendEngine::cxCheckBoxAutoSendDefaultClick(SendControl& sc) {
+    // Unticked: stops at once, with nothing sent that was not yet due.
+    TakeBackAhead(sc);
     ResetTimerElspe(sc);
     sc.IntervalLeft = sc.Box ? CellToCount(sc.Box->IntervalText()) : 0;
     if (sc.Box && sc.Box->AutoSendChecked()) {
@@ -108,24 +119,112 @@ void SendEngine::AutoSendTimerDefaultTimer(SendControl& sc) {
     using namespace std::chrono;
     // A tick of this page is still running under a message box: it alone goes on.
     if (sc.InTick) return;
-    // Only ticks whose moment has come run: a timer that fires a little early waits for its next
-    // timeout, so a frame never leaves before its time.
-    const int64_t due = duration_cast<milliseconds>(clock_() - sc.LastTick).count();
-    if (due <= 0) return;
-    const int64_t n = std::min<int64_t>(due, kMaxCatchUpTicks);
-    for (int64_t i = 0; i < n; ++i) {
+    const steady_clock::time_point now = clock_();
+    ForgetPast(sc, now);
+    // Only ticks whose moment has come run, unless the link holds their frames until then: a
+    // frame never leaves before its time.
+    const bool ahead = sender_.ReleasesOnTime();
+    const steady_clock::time_point horizon = ahead ? now + kLookAhead : now;
+    const int64_t owed = duration_cast<milliseconds>(now - sc.LastTick).count();
+    const int64_t limit = owed > kMaxCatchUpTicks ? kMaxCatchUpTicks : owed + kLookAhead.count() + 1;
+    for (int64_t i = 0; i < limit; ++i) {
+        const steady_clock::time_point due = sc.LastTick + milliseconds(1);
+        if (due > horizon) return;
         if (sc.Timer && !sc.Timer->isActive()) return;
+        sc.TickAhead = due > now;
+        if (sc.TickAhead) {
+            AheadTick start{due, sc.LastTick, sc.RecordIndex, sc.IntervalLeft, sc.IntervalWaiting, {}};
+            if (sc.Grid) {
+                start.delayLeft.reserve(size_t(sc.Grid->RowCount()));
+                for (int r = 0; r < sc.Grid->RowCount(); ++r)
+                    start.delayLeft.push_back(sc.Grid->DelayLeft(r));
+            }
+            sc.AheadTicks.push_back(std::move(start));
+        }
+        if (ahead) sc.TickDue = due;
         sc.Forgiven = {};
         const TickResult r = OnTimerSendMessage(sc);
+        sc.TickDue.reset();
         // The next tick is due one period after this one was due, not after it ran; time spent
         // inside a box or a blocked write moves the schedule on by as much.
         sc.LastTick += milliseconds(1) + sc.Forgiven;
+        if (r.messageShown) return;
         // A burst never comes early and passes never repeat back to back: the ticks still owed
-        // run at the timer's next timeouts.
-        if (r.framesSent > 0 || r.passEnded || r.messageShown) return;
+        // run at the timer's next timeouts. Ticks run ahead need no such pause, since the link
+        // holds each of their frames until its own moment.
+        if (!sc.TickAhead && (r.framesSent > 0 || r.passEnded)) return;
     }
     // Far behind (the machine stalled): the debt beyond the catch-up limit is dropped.
-    if (due > kMaxCatchUpTicks) sc.LastTick = clock_();
+    if (owed > kMaxCatchUpTicks) sc.LastTick = clock_();
+}
+
+uint64_t SendEngine::Key(const SendControl& sc) {
+    return uint64_t(reinterpret_cast<uintptr_t>(&sc));
+}
+
+void SendEngine::ForgetPast(SendControl& sc, std::chrono::steady_clock::time_point now) {
+    while (!sc.AheadTicks.empty() && sc.AheadTicks.front().due <= now)
+        sc.AheadTicks.pop_front();
+    while (!sc.AheadFrames.empty() && sc.AheadFrames.front().due <= now)
+        sc.AheadFrames.pop_front();
+}
+
+void SendEngine::TakeBackAhead(SendControl& sc) {
+    if (sc.AheadTicks.empty()) return;
+    const std::chrono::steady_clock::time_point now = clock_();
+    ForgetPast(sc, now);
+    // Inside a tick (an action taken under its message box) the tick's own course must not
+    // change under it; the ticks run ahead of it had come due long before a box could be
+    // answered.
+    if (!sc.AheadTicks.empty() && !sc.InTick) {
+        // Frames of this page go out in the order they were handed over: the ones taken back are
+        // the last ones, and any before them went out while this ran.
+        const size_t taken = std::min(sender_.Withdraw(Key(sc), now), sc.AheadFrames.size());
+        const size_t released = sc.AheadFrames.size() - taken;
+        // A remote frame taken back was never sent: it awaits no answer.
+        for (size_t i = released; i < sc.AheadFrames.size(); ++i) {
+            if (sc.AheadFrames[i].remote && pendingRemoteCount_ > 0) --pendingRemoteCount_;
+        }
+        if (released == 0) {
+            // Nothing run ahead has gone out: back to the first tick whose moment has not come.
+            const AheadTick& tick = sc.AheadTicks.front();
+            Restore(sc, tick, tick.recordIndex);
+        } else if (taken > 0) {
+            // Some frames went out while this ran: back to the first frame taken back. Its tick
+            // runs again from that frame's row (the rows before it in that tick stay sent).
+            const AheadFrame& first = sc.AheadFrames[released];
+            for (const AheadTick& tick : sc.AheadTicks) {
+                if (tick.due == first.due) {
+                    Restore(sc, tick, first.row);
+                    break;
+                }
+            }
+        } else {
+            // Every frame went out: back to the first tick after the last of them.
+            for (const AheadTick& tick : sc.AheadTicks) {
+                if (tick.due > sc.AheadFrames.back().due) {
+                    Restore(sc, tick, tick.recordIndex);
+                    break;
+                }
+            }
+        }
+    }
+    sc.AheadTicks.clear();
+    sc.AheadFrames.clear();
+}
+
+void SendEngine::Restore(SendControl& sc, const AheadTick& tick, int row) {
+    sc.LastTick = tick.lastTick;
+    sc.RecordIndex = row;
+    sc.IntervalLeft = tick.intervalLeft;
+    sc.IntervalWaiting = tick.intervalWaiting;
+    if (sc.Grid) {
+        const int rows = std::min(sc.Grid->RowCount(), int(tick.delayLeft.size()));
+        for (int r = 0; r < rows; ++r)
+            sc.Grid->SetDelayLeft(r, tick.delayLeft[size_t(r)]);
+    }
+    // The tick ran while the timer was on; a pass that ended ahead of its moment had not ended.
+    if (sc.Timer && !sc.Timer->isActive()) sc.Timer->start(1);
 }
 
 TickResult SendEngine::OnTimerSendMessage(SendControl& sc) {
@@ -225,7 +324,12 @@ RowSendOutcome SendEngine::SendRow(SendControl& sc, int row) {
     }
     // Counted before the send, whether or not the link manages to write it.
     if (frame.message.Type == 1) ++pendingRemoteCount_;
-    if (sender_.WaitsForLine()) {
+    if (sc.TickDue) {
+        // Held by the link until the tick's moment; one run ahead may be taken back until then.
+        const int result = sender_.SendMessageAt(frame.message, *sc.TickDue, Key(sc));
+        if (result == 1 && sc.TickAhead)
+            sc.AheadFrames.push_back({*sc.TickDue, row, frame.message.Type == 1});
+    } else if (sender_.WaitsForLine()) {
         Forgiving(sc, [&] { return sender_.SendMessage(frame.message); });
     } else {
         sender_.SendMessage(frame.message);

@@ -8,6 +8,15 @@
 // (injectable) steady clock; the owner of the timer connects its timeout to that handler. Tests
 // call OnTimerSendMessage directly for exact tick counts.
 //
+// With a sender that releases frames on time (the window's queued link), the handler also runs
+// the ticks due within the next kLookAhead, in order and by the same rules, and hands each frame
+// over with its tick's moment; the link's writer thread lets it out at that moment, never
+// before. So a frame's timing no longer depends on how late the window's timer fires. Whatever
+// changes a page's course before those moments (a "发送" click, ticking or unticking "定时发送",
+// a row put in or deleted, the grid read back, the page removed) first takes back the page's
+// frames not yet due and puts the page where it stood at the first tick taken back: no tick is
+// sent twice or skipped, and nothing goes out that was not yet due.
+//
 // Threads: user-interface thread only.
 
 #include <QObject>
@@ -35,6 +44,9 @@ class SendEngine : public QObject {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr int kMaxCatchUpTicks = 100;
+    // How far ahead of their moment ticks run when the sender releases frames on time: more than
+    // the window's timer is usually late (Qt rounds its waits up to a whole millisecond).
+    static constexpr std::chrono::milliseconds kLookAhead{2};
 
     SendEngine(CanSender& sender, int32_t& pendingRemoteCount, Prompter& prompter, QObject* parent = nullptr);
     ~SendEngine() override;
@@ -61,8 +73,9 @@ public:
     void cxCheckBoxAutoSendDefaultClick(SendControl& sc);
     // Timer handler: runs the ticks that fell due (catch-up, at most 100). Each tick is due one
     // millisecond after the previous tick was due, so a late timer does not push the schedule
-    // back; only time spent inside a message box or a blocked write is forgiven. A tick never
-    // runs before it is due.
+    // back; only time spent inside a message box or a blocked write is forgiven. With a sender
+    // that releases on time it goes on with the ticks due within kLookAhead, whose frames wait
+    // for their moment in the link; otherwise a tick never runs before it is due.
     void AutoSendTimerDefaultTimer(SendControl& sc);
 
     TickResult OnTimerSendMessage(SendControl& sc);
@@ -92,6 +105,14 @@ private:
     void RowsInserted(SendControl& sc, int first, int last);
     void RowsRemoved(SendControl& sc, int first, int last);
     void GridReloaded(SendControl& sc);
+    // Takes back the page's frames that are not yet due and puts the page where it stood at the
+    // first tick whose frames or effects are taken back. Runs before anything that changes the
+    // page's course.
+    void TakeBackAhead(SendControl& sc);
+    // Drops the records of ticks and frames whose moment has come: they are the page's past.
+    static void ForgetPast(SendControl& sc, std::chrono::steady_clock::time_point now);
+    static void Restore(SendControl& sc, const AheadTick& tick, int row);
+    static uint64_t Key(const SendControl& sc);
     // A pass is under way: the timer runs and no pause is being counted.
     static bool PassRunning(const SendControl& sc);
 
