@@ -370,8 +370,7 @@ TEST_F(TxPagesTest, StoredOdditiesAreSaidOnceAtLoadAndEncodingFailuresOncePerSta
     area->SetPortOpen(true);
     SendControl& sc = *area->Engine().SendControls[2];
     area->findChild<QLineEdit*>("TxOddcxMaskEditSendInterval")->setText("0");
-    area->findChild<QCheckBox*>("TxOddcxCheckBoxAutoSend")->setChecked(true);
-    area->cxCheckBoxAutoSendDefaultClick(sc);
+    area->findChild<QCheckBox*>("TxOddcxCheckBoxAutoSend")->setChecked(true);  // runs the handler
     for (int i = 0; i < 10; ++i)
         area->Engine().OnTimerSendMessage(sc);
     EXPECT_TRUE(recorder.frames.empty());

@@ -48,6 +48,7 @@ WidgetSendBox::WidgetSendBox(const Names& names, QWidget* parent)
     intervalEdit_ = new QLineEdit(QStringLiteral("1000"), this);
     intervalEdit_->setValidator(
         new QRegularExpressionValidator(AnchoredMask(masks::kInterval), intervalEdit_));
+    intervalLabel_->setBuddy(intervalEdit_);
     unitLabel_ = new QLabel(QStringLiteral("ms"), this);
 
     // The button first, where the eye lands; a data-group page's frame format and type next; the
