@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "ChartAccessible.h"
+
 namespace {
 
 QColor FromStored(uint32_t c) {
@@ -68,6 +70,7 @@ std::optional<uint32_t> ParseSeriesColor(const QString& text) {
 RxChart::RxChart(bool isXY, const QString& name, QWidget* parent) : QCustomPlot(parent), core_(isXY) {
     setObjectName(name);
     setAccessibleName(name);
+    InstallChartAccessible();
     setFocusPolicy(Qt::StrongFocus);
     setAutoAddPlottableToLegend(false);
     refreshTimer_.setSingleShot(true);
