@@ -93,8 +93,9 @@ QString TraceView::UnreadableText() {
 }
 
 TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store) {
-    setObjectName(QStringLiteral("RxTextDisplay"));
+    // Before anything makes the view's accessible interface.
     InstallTraceAccessible();
+    setObjectName(QStringLiteral("RxTextDisplay"));
     if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
         QFont courier(QStringLiteral("Courier New"));
         // The size at which the classic header widths (7 pixels a character) fit.

@@ -68,9 +68,10 @@ std::optional<uint32_t> ParseSeriesColor(const QString& text) {
 }
 
 RxChart::RxChart(bool isXY, const QString& name, QWidget* parent) : QCustomPlot(parent), core_(isXY) {
+    // Before anything (naming included) makes the chart's accessible interface.
+    InstallChartAccessible();
     setObjectName(name);
     setAccessibleName(name);
-    InstallChartAccessible();
     setFocusPolicy(Qt::StrongFocus);
     setAutoAddPlottableToLegend(false);
     refreshTimer_.setSingleShot(true);

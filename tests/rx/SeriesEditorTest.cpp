@@ -20,6 +20,7 @@
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
 #include "EditChartSeriesForm.h"
+#include "GridCellDelegate.h"
 #include "GridView.h"
 #include "RxArea.h"
 #include "RxChart.h"
