@@ -41,6 +41,7 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     portList_->setEditable(true);
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setGeometry(64, 10, 96, 24);
+    portLabel->setBuddy(portList_);
     // Device paths are longer than the box: the list opens as wide as its longest entry, and the
     // whole text is on the tool tip.
     portList_->view()->setTextElideMode(Qt::ElideNone);
@@ -56,6 +57,7 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     baudEdit_ = new QLineEdit(this);
     baudEdit_->setObjectName(QStringLiteral("EditBaudRate"));
     baudEdit_->setGeometry(64, 44, 96, 24);
+    baudLabel->setBuddy(baudEdit_);
 
     okButton_ = new QPushButton(QStringLiteral("确定"), this);
     okButton_->setObjectName(QStringLiteral("cxButtonOK"));

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "CommSettingDlg.h"
@@ -456,6 +457,12 @@ void TMainForm::BuildToolBar() {
     addStandardTool("ToolRxArea", QStyle::SP_ArrowDown, QStringLiteral("显示/隐藏接收区域"));
     toolBar_->addSeparator();
     addStandardTool("ToolAbout", QStyle::SP_MessageBoxInformation, QStringLiteral("关于"));
+    // The bar's own button for the tools a narrow window cannot show is a check box without a
+    // caption: it is named like the tool buttons, by its hint.
+    if (auto* more = toolBar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setToolTip(QStringLiteral("更多工具"));
+        more->setAccessibleName(QStringLiteral("更多工具"));
+    }
 }
 
 void TMainForm::BuildStatusBar() {

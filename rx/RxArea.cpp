@@ -19,6 +19,7 @@
 #include "RxChartPages.h"
 #include "RxDrainer.h"
 #include "RxHandOver.h"
+#include "TabBarAccessible.h"
 #include "TraceHeader.h"
 #include "TraceStore.h"
 #include "TraceView.h"
@@ -64,6 +65,7 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     : QWidget(parent), impl_(std::make_unique<Impl>(handOver, pendingRemoteCount, prompter, limits)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    InstallTabBarAccessible();
     impl_->pageControl = new QTabWidget(this);
     impl_->pageControl->setObjectName(QStringLiteral("cxPageControl2"));
     layout->addWidget(impl_->pageControl);
@@ -79,6 +81,8 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     pageLayout->addWidget(impl_->header);
     pageLayout->addWidget(impl_->view);
     impl_->pageControl->addTab(page, QStringLiteral("文本显示"));
+    // Read out by the name of its tab.
+    impl_->view->setAccessibleName(QStringLiteral("文本显示"));
 
     impl_->chartPages = new RxChartPages(impl_->pageControl, impl_->prompter, this);
     RxChartPages* pages = impl_->chartPages;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FrameText.h"
+#include "TraceAccessible.h"
 #include "TraceStore.h"
 
 namespace {
@@ -92,6 +93,8 @@ QString TraceView::UnreadableText() {
 }
 
 TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store) {
+    // Before anything makes the view's accessible interface.
+    InstallTraceAccessible();
     setObjectName(QStringLiteral("RxTextDisplay"));
     if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
         QFont courier(QStringLiteral("Courier New"));
@@ -168,6 +171,13 @@ void TraceView::Refresh() {
     topRow_ = followEnd_ ? MaxTop() : std::min(topRow_, MaxTop());
     SyncScrollBars();
     viewport()->update();
+    Announce(QAccessible::VisibleDataChanged);
+}
+
+void TraceView::Announce(QAccessible::Event event) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent note(this, event);
+    QAccessible::updateAccessibility(&note);
 }
 
 int TraceView::VisibleRows() const {
@@ -203,7 +213,7 @@ void TraceView::SyncScrollBars() {
     syncing_ = false;
 }
 
-void TraceView::scrollContentsBy(int dx, int /*dy*/) {
+void TraceView::scrollContentsBy(int dx, int dy) {
     if (!syncing_) {
         const uint64_t maxTop = MaxTop();
         const uint64_t value = static_cast<uint64_t>(std::max(0, verticalScrollBar()->value()));
@@ -215,6 +225,7 @@ void TraceView::scrollContentsBy(int dx, int /*dy*/) {
     }
     if (dx != 0) emit HorizontalOffsetChanged(horizontalScrollBar()->value());
     viewport()->update();
+    if (dy != 0) Announce(QAccessible::VisibleDataChanged);
 }
 
 void TraceView::ScrollToRow(uint64_t row) {
@@ -223,6 +234,7 @@ void TraceView::ScrollToRow(uint64_t row) {
     followEnd_ = topRow_ >= maxTop;
     SyncScrollBars();
     viewport()->update();
+    Announce(QAccessible::VisibleDataChanged);
 }
 
 void TraceView::ScrollBy(int64_t rows) {
@@ -362,6 +374,7 @@ void TraceView::mousePressEvent(QMouseEvent* event) {
         selecting_ = true;
     }
     viewport()->update();
+    Announce(QAccessible::SelectionWithin);
 }
 
 void TraceView::mouseMoveEvent(QMouseEvent* event) {
@@ -372,6 +385,7 @@ void TraceView::mouseMoveEvent(QMouseEvent* event) {
     if (y >= viewport()->height()) ScrollBy(1);
     cursorSeq_ = firstSeq_ + RowAt(std::min(y, viewport()->height() - 1));
     viewport()->update();
+    Announce(QAccessible::SelectionWithin);
 }
 
 void TraceView::SelectRows(uint64_t first, uint64_t last) {
@@ -380,6 +394,7 @@ void TraceView::SelectRows(uint64_t first, uint64_t last) {
     cursorSeq_ = firstSeq_ + std::min(last, rows_ - 1);
     selecting_ = true;
     viewport()->update();
+    Announce(QAccessible::SelectionWithin);
 }
 
 void TraceView::SelectAll() {
@@ -389,6 +404,22 @@ void TraceView::SelectAll() {
 void TraceView::ClearSelection() {
     selecting_ = false;
     viewport()->update();
+    Announce(QAccessible::SelectionWithin);
+}
+
+bool TraceView::RowSelected(uint64_t row) const {
+    if (!selecting_ || row >= rows_) return false;
+    const uint64_t seq = firstSeq_ + row;
+    return seq >= std::min(anchorSeq_, cursorSeq_) && seq <= std::max(anchorSeq_, cursorSeq_);
+}
+
+std::optional<uint64_t> TraceView::CurrentRow() const {
+    if (!selecting_ || cursorSeq_ < firstSeq_ || cursorSeq_ - firstSeq_ >= rows_) return std::nullopt;
+    return cursorSeq_ - firstSeq_;
+}
+
+int TraceView::RowsOnScreen() const {
+    return std::max(1, (viewport()->height() + rowHeight_ - 1) / rowHeight_);
 }
 
 bool TraceView::HasSelection() const {

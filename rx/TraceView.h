@@ -17,10 +17,12 @@
 // Threads: user-interface thread only.
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QFont>
 #include <QTimer>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "CanMessage.h"
 #include "FrameText.h"
@@ -69,6 +71,12 @@ public:
     void ClearSelection();
     bool HasSelection() const;
     uint64_t SelectedCount() const;
+    // Whether a row (0 = the oldest line held) is selected.
+    bool RowSelected(uint64_t row) const;
+    // The row at the selection's moving end (the current row); none without a selection.
+    std::optional<uint64_t> CurrentRow() const;
+    // Rows with any part on screen (at least 1; past the last line they are empty).
+    int RowsOnScreen() const;
     // The selected lines joined by "\n" (at most CopyLimit() lines: the first ones). Records
     // that could not be read are left out: only real frames reach the clipboard.
     QString SelectedText() const;
@@ -120,6 +128,9 @@ private:
     uint64_t RowAt(int y) const;
     void TakeDrops();
     int LineWidthChars() const { return LineChars() + (showTime_ ? kTimeChars : 0); }
+    // Tells an accessibility client, when one listens, that the rows on screen or the selection
+    // changed; the client reads the rows themselves when it wants them.
+    void Announce(QAccessible::Event event);
 
     const TraceStore& store_;
     QFont textFont_;

@@ -14,12 +14,24 @@ QColor StoredColor(uint32_t value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+QString ColorName(uint32_t value) {
+    // The 16 standard colours in their stored form (r | g << 8 | b << 16).
+    static const std::pair<uint32_t, const char*> named[] = {
+        {0x000000, "黑色"},   {0x000080, "栗色"},   {0x008000, "绿色"},   {0x008080, "橄榄色"},
+        {0x800000, "藏青色"}, {0x800080, "紫色"},   {0x808000, "蓝绿色"}, {0x808080, "灰色"},
+        {0xC0C0C0, "银色"},   {0x0000FF, "红色"},   {0x00FF00, "亮绿色"}, {0x00FFFF, "黄色"},
+        {0xFF0000, "蓝色"},   {0xFF00FF, "品红色"}, {0xFFFF00, "青色"},   {0xFFFFFF, "白色"}};
+    for (const auto& [stored, name] : named)
+        if (stored == value) return QString::fromUtf8(name);
+    return StoredColor(value).name();
+}
+
 namespace {
 void AddColor(QComboBox* box, uint32_t value) {
     box->addItem(QString(), QVariant::fromValue(value));
     box->setItemData(box->count() - 1, StoredColor(value), Qt::BackgroundRole);
-    box->setItemData(box->count() - 1, QString::number(value), Qt::AccessibleTextRole);
-    box->setItemData(box->count() - 1, StoredColor(value).name(), Qt::ToolTipRole);
+    box->setItemData(box->count() - 1, ColorName(value), Qt::AccessibleTextRole);
+    box->setItemData(box->count() - 1, ColorName(value), Qt::ToolTipRole);
 }
 }  // namespace
 
@@ -93,6 +105,7 @@ void GridCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
             const uint32_t c = box->currentData().toUInt();
             model->setData(index, StoredColor(c), Qt::BackgroundRole);
             model->setData(index, QVariant::fromValue(c), kColorRole);
+            model->setData(index, ColorName(c), Qt::AccessibleTextRole);
         } else {
             model->setData(index, box->currentText(), Qt::EditRole);
         }

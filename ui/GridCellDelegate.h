@@ -17,6 +17,9 @@ constexpr int kColorRole = Qt::UserRole + 1;
 constexpr int kRecordRole = Qt::UserRole + 2;
 // A stored colour value as a colour.
 QColor StoredColor(uint32_t value);
+// What a colour is called where it is read out (a screen reader, a tool tip): the standard
+// colours by name, any other as "#rrggbb".
+QString ColorName(uint32_t value);
 
 struct GridCell {
     enum class Kind { None, Text, Mask, Choice, Color, Check };

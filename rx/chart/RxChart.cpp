@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "ChartAccessible.h"
+
 namespace {
 
 QColor FromStored(uint32_t c) {
@@ -89,6 +91,8 @@ std::optional<uint32_t> ParseSeriesColor(const QString& text) {
 }
 
 RxChart::RxChart(bool isXY, const QString& name, QWidget* parent) : QCustomPlot(parent), core_(isXY) {
+    // Before anything (naming included) makes the chart's accessible interface.
+    InstallChartAccessible();
     setObjectName(name);
     setAccessibleName(name);
     setFocusPolicy(Qt::StrongFocus);

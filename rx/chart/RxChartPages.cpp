@@ -59,7 +59,9 @@ RxChartPage* RxChartPages::AddRxPageTab(const QString& name, int number) {
     auto* tab = new RxChartPage;
     tab->setObjectName(QStringLiteral("Rx") + name);
     const bool isNew = name == QStringLiteral("新建");
-    pageControl_->addTab(tab, isNew ? QStringLiteral("     ") : name);
+    const int tabIndex = pageControl_->addTab(tab, isNew ? QStringLiteral("     ") : name);
+    // The blank caption of the new-page tab is read out by the page's name.
+    if (isNew) pageControl_->tabBar()->setAccessibleTabName(tabIndex, name);
     if (n22_) {
         auto* item = new QAction(name, n22_);
         item->setData(number);
@@ -207,7 +209,8 @@ void RxChartPages::PageAdded(int tabIndex, const QString& name) {
     auto* tab = new RxChartPage;
     tab->setObjectName(QStringLiteral("TxNew"));
     tab->Info = std::make_unique<TRxPageInfo>();
-    pageControl_->addTab(tab, QStringLiteral("      "));
+    const int newTab = pageControl_->addTab(tab, QStringLiteral("      "));
+    pageControl_->tabBar()->setAccessibleTabName(newTab, QStringLiteral("新建"));
 }
 
 void RxChartPages::DeletePage(int tabIndex) {
@@ -270,6 +273,7 @@ void RxChartPages::ApplyPage(int tabIndex, const PageEdit& edit, bool added) {
     if (!tab || !tab->Info) return;
     TRxPageInfo& page = *tab->Info;
     pageControl_->setTabText(tabIndex, edit.name);
+    pageControl_->tabBar()->setAccessibleTabName(tabIndex, {});
     tab->setObjectName(QStringLiteral("Rx") + edit.name);
     page.ID = edit.id;
     page.ChartWidthDivNum = edit.across;

@@ -14,6 +14,7 @@
 #include "ConfigTransaction.h"
 #include "EditMasks.h"
 #include "EditorGrid.h"
+#include "GridCellDelegate.h"
 #include "GridDialogFit.h"
 #include "GridNavigator.h"
 #include "GridView.h"
@@ -192,6 +193,7 @@ void TEditChartSeriesForm::LoadChart(RxChart* chart) {
         if (s.color != ChartSeries::kNoColor) {
             color->setData(QVariant::fromValue(s.color), kColorRole);
             color->setData(StoredColor(s.color), Qt::BackgroundRole);
+            color->setData(ColorName(s.color), Qt::AccessibleTextRole);
         }
         cells_->setItem(i, ColColor, color);
         auto* record = new QStandardItem;

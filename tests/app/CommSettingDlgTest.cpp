@@ -1,6 +1,7 @@
 // The port settings dialog: the list, the show step, "确定" and "取消".
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,17 @@ TEST_F(CommSettingDlgTest, DesignAndShowStepListTheSystemsPortsAndSelectTheStore
     EXPECT_EQ(Find<QPushButton>(dlg, "cxButtonOK")->text(), QStringLiteral("确定"));
     EXPECT_EQ(Find<QPushButton>(dlg, "cxButtonCancel")->text(), QStringLiteral("取消"));
     EXPECT_EQ(Find<QPushButton>(dlg, "ButtonRefresh")->text(), QStringLiteral("刷新"));
+    // An accessibility client finds each field under its caption.
+    const std::pair<QWidget*, QString> labelled[] = {{ports, QStringLiteral("串口号：")},
+                                                     {baud, QStringLiteral("波特率：")}};
+    for (const auto& [field, caption] : labelled) {
+        QStringList labels;
+        for (const auto& label : QAccessible::queryAccessibleInterface(field)->relations(QAccessible::Label))
+            labels << label.first->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{caption});
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(baud)->text(QAccessible::Name),
+              QStringLiteral("波特率："));
 
     OpenSettings();
     EXPECT_TRUE(dlg->isModal());

@@ -1,5 +1,6 @@
 // The main window's start, design, switches, closing and start failures.
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -203,6 +204,19 @@ TEST_F(MainFormTest, ToolBarHoldsTheTwelveEntriesInOrderWithTheirHints) {
         EXPECT_EQ(actions[i]->objectName(), QLatin1String(expected[i].name)) << i;
         EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(expected[i].hint)) << i;
         EXPECT_FALSE(actions[i]->icon().isNull()) << i;
+        // An accessibility client reads each tool button by its hint.
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(bar->widgetForAction(actions[i]));
+        ASSERT_TRUE(button) << i;
+        EXPECT_EQ(button->text(QAccessible::Name), QString::fromUtf8(expected[i].hint)) << i;
+    }
+    // Nothing on the bar is nameless, the bar's own button for tools a narrow window hides included.
+    QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(whole);
+    for (int i = 0; i < whole->childCount(); ++i) {
+        QAccessibleInterface* part = whole->child(i);
+        if (part->object() && part->object()->inherits("QToolBarSeparator")) continue;
+        EXPECT_FALSE(part->text(QAccessible::Name).isEmpty()) << i << " " << int(part->role());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -41,18 +42,23 @@ protected:
         db = &data.Db();
     }
 
-    // One page with one chart of the kind given and one series on identifier 0x321, standard.
-    void Build(const QString& chartType, const QString& type, const QString& items, const QString& k) {
+    // One page with one chart of the kind given and a series of each name (one "S" unless
+    // named) on identifier 0x321, standard.
+    void Build(const QString& chartType, const QString& type, const QString& items, const QString& k,
+               ChartDatabase::Chart c = {}, const QStringList& names = {QStringLiteral("S")}) {
         const int64_t page = data.AddPage(QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("1"), 1);
-        ChartDatabase::Chart c;
         c.type = chartType;
-        ChartDatabase::Series series;
-        series.xid = series.yid = QStringLiteral("00000321");
-        series.xItem = series.yItem = items;
-        series.xType = series.yType = type;
-        series.k = k;
-        series.color = QString();
-        data.AddSeries(page, data.AddChart(page, c), series);
+        const int64_t chart = data.AddChart(page, c);
+        for (const QString& name : names) {
+            ChartDatabase::Series series;
+            series.name = name;
+            series.xid = series.yid = QStringLiteral("00000321");
+            series.xItem = series.yItem = items;
+            series.xType = series.yType = type;
+            series.k = k;
+            series.color = QString();
+            data.AddSeries(page, chart, series);
+        }
         area = std::make_unique<RxArea>(handOver, pending, prompter);
         area->resize(800, 600);
         area->ChartPages().PortOpen = [this] { return portOpen; };
@@ -193,6 +199,98 @@ TEST_F(ChartDisplayTest, LegendCheckBoxHidesTheSeriesWhileTheZoomIsArmed) {
     Mouse(QEvent::MouseButtonPress, on);
     Mouse(QEvent::MouseButtonRelease, on);
     EXPECT_TRUE(chart_->Graph(0)->visible());
+}
+
+// Read by an accessibility client: the chart is named by its axis titles and its series as the
+// legend shows them; each legend entry is a check box named by its series that shows and hides
+// it, by its action as by a click; the tool strip keeps its captions.
+TEST_F(ChartDisplayTest, AnAccessibilityClientReadsAndTogglesTheLegend) {
+    ChartDatabase::Chart c;
+    c.leftAxis = QStringLiteral("转速");
+    c.bottomAxis = QStringLiteral("时间");
+    Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"), c,
+          {QStringLiteral("发动机"), QStringLiteral("电机")});
+    Tick(3);
+    chart_->Refresh();
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(chart_);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    const QString first = chart_->Graph(0)->name();
+    const QString second = chart_->Graph(1)->name();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("发动机")));
+    EXPECT_EQ(chart->text(QAccessible::Name), "转速 / 时间: " + first + ", " + second);
+
+    QStringList captions;
+    std::vector<QAccessibleInterface*> checks;
+    for (int i = 0; i < chart->childCount(); ++i) {
+        QAccessibleInterface* part = chart->child(i);
+        ASSERT_TRUE(part) << i;
+        EXPECT_EQ(chart->indexOfChild(part), i);
+        if (part->object()) {
+            if (part->role() != QAccessible::StaticText) captions << part->text(QAccessible::Name);
+        } else {
+            checks.push_back(part);
+        }
+    }
+    EXPECT_EQ(captions, (QStringList{"设置", "清空", "保存数据", "保存图片", "滚动显示", "显示宽度"}));
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]->role(), QAccessible::CheckBox);
+    EXPECT_EQ(checks[0]->text(QAccessible::Name), first);
+    EXPECT_EQ(checks[1]->text(QAccessible::Name), second);
+    EXPECT_TRUE(checks[0]->state().checkable);
+    EXPECT_TRUE(checks[0]->state().checked);
+    EXPECT_EQ(checks[0]->rect().center(), chart_->mapToGlobal(chart_->legend->item(0)->outerRect().center()));
+
+    // The toggle action hides the series as a click does; a click then shows it again.
+    QAccessibleActionInterface* action = checks[0]->actionInterface();
+    ASSERT_TRUE(action);
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(checks[0]->state().checked);
+    EXPECT_FALSE(chart_->Core().Series(0).visible);
+    EXPECT_FALSE(chart_->Graph(0)->visible());
+    EXPECT_TRUE(checks[1]->state().checked);
+    const QPoint on = chart_->legend->item(0)->outerRect().center();
+    Mouse(QEvent::MouseButtonPress, on);
+    Mouse(QEvent::MouseButtonRelease, on);
+    EXPECT_TRUE(checks[0]->state().checked);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(chart_->Graph(0)->visible());
+
+    // A removed series takes its check box along; the other keeps its own.
+    chart_->RemoveSeries(0);
+    EXPECT_FALSE(checks[0]->isValid());
+    EXPECT_EQ(chart->text(QAccessible::Name), "转速 / 时间: " + second);
+    EXPECT_EQ(chart->child(chart->childCount() - 1)->text(QAccessible::Name), second);
+}
+
+// A deleted chart page's tab is hidden: read out as not showing, it cannot be made current.
+TEST_F(ChartDisplayTest, ADeletedPagesTabIsNotShowingAndCannotBeActivated) {
+    Build(QStringLiteral("Y-T"), QStringLiteral("u8"), QStringLiteral("0"), QStringLiteral("1"));
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(area->PageControl()->tabBar());
+    ASSERT_TRUE(bar);
+    QAccessibleInterface* tab = bar->child(1);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_EQ(tab->text(QAccessible::Name), "P");
+    EXPECT_FALSE(tab->state().invisible);
+    EXPECT_EQ(bar->child(2)->text(QAccessible::Name), "新建");
+
+    // Shown, its action makes it current as a click does.
+    bar->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(area->PageControl()->currentIndex(), 0);
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(area->PageControl()->currentIndex(), 1);
+    EXPECT_TRUE(tab->state().selected);
+
+    area->ChartPages().DeletePage(1);
+    EXPECT_EQ(area->PageControl()->currentIndex(), 0);
+    EXPECT_TRUE(tab->state().invisible);
+    EXPECT_TRUE(tab->rect().isEmpty());
+    EXPECT_TRUE(tab->actionInterface()->actionNames().isEmpty());
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(area->PageControl()->currentIndex(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(area->PageControl()->currentIndex(), 0);
 }
 
 TEST_F(ChartDisplayTest, XyArrowHeadsOnTheNewestSegments) {

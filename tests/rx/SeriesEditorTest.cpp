@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
 #include "EditChartSeriesForm.h"
+#include "GridCellDelegate.h"
 #include "GridView.h"
 #include "RxArea.h"
 #include "RxChart.h"
@@ -186,6 +188,20 @@ TEST_F(SeriesEditorTest, ShowsTheColumnsOfTheChartKindAndItsSeries) {
                                             "YDataType", "YFormat", "K", "B", "SeriesColor"}));
     EXPECT_EQ(Cell(0, ColYFormat), QStringLiteral("扩展帧"));
     EXPECT_EQ(Cell(0, ColXID), QStringLiteral("00000010"));
+}
+
+// The colour cell is read out by its colour's name, the stored one and a chosen one alike.
+TEST_F(SeriesEditorTest, TheColourCellIsReadByItsColoursName) {
+    AddSeries(ytChart, QStringLiteral("temp"), QStringLiteral("00000123"), QStringLiteral("标准帧"));
+    Build();
+    ASSERT_TRUE(Open(yt));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(table && table->tableInterface());
+    auto colourName = [&] { return table->tableInterface()->cellAt(0, ColColor)->text(QAccessible::Name); };
+    EXPECT_EQ(colourName(), "红色");  // stored as 255
+    Choose(0, ColColor, 0xFF0000u);
+    EXPECT_EQ(grid->model()->index(0, ColColor).data(kColorRole).toUInt(), 0xFF0000u);
+    EXPECT_EQ(colourName(), "蓝色");
 }
 
 TEST_F(SeriesEditorTest, ANewRowStartsWithKOneAndBZeroAndEnterMovesOnWithoutSaving) {

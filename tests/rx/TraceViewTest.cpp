@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
@@ -310,4 +311,52 @@ TEST_F(TraceViewing, TheTimeColumnShowsEachFramesLocalTimeAndIsCopied) {
         qputenv("TZ", oldTz);
     }
     tzset();
+}
+
+// Read by an accessibility client, the display is a list named after its tab whose items are the
+// rows on screen and nothing more, each giving its line as painted (with the time column when it
+// is shown), with the selected rows selected and the current row focused.
+TEST_F(TraceViewing, AnAccessibilityClientReadsTheRowsOnScreen) {
+    ReceiveNumbered(0, 5000);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "文本显示");
+
+    // Following the end: the items are the newest lines, as many as the screen shows.
+    const int onScreen = list->childCount();
+    EXPECT_GE(onScreen, view->VisibleRows());
+    EXPECT_LE(onScreen, view->VisibleRows() + 1);
+    const uint64_t top = view->TopRow();
+    for (int i = 0; i < onScreen; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row) << i;
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), LineOf(uint32_t(top + uint64_t(i)))) << i;
+        EXPECT_EQ(list->indexOfChild(row), i);
+        EXPECT_EQ(row->parent(), list);
+        EXPECT_FALSE(row->state().selected);
+    }
+    EXPECT_EQ(list->child(onScreen), nullptr);
+    EXPECT_EQ(list->child(onScreen - 1)->text(QAccessible::Name), LineOf(4999));
+
+    // Scrolled back, the same items give the lines now on screen.
+    view->ScrollToRow(10);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), LineOf(10));
+
+    // The selection and the current row (where the selection's moving end is).
+    view->SelectRows(11, 13);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list->child(i)->state().selected, i >= 1 && i <= 3) << i;
+    EXPECT_TRUE(list->child(3)->state().focused);
+    EXPECT_FALSE(list->child(1)->state().focused);
+    EXPECT_EQ(list->focusChild(), list->child(3));
+    const QRect third = list->child(3)->rect();
+    EXPECT_EQ(list->childAt(third.center().x(), third.center().y()), list->child(3));
+
+    // With the time column, an item gives the line with its time, as painted.
+    area.SetShowRxTime(true);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), view->RowText(10));
+    EXPECT_TRUE(list->child(0)->text(QAccessible::Name).endsWith(LineOf(10)));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name).size(), LineOf(10).size() + TraceView::kTimeChars);
 }

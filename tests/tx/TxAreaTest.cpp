@@ -198,11 +198,11 @@ TEST_F(TxAreaTest, TheNamedHandlersAreThePagesEntryPoints) {
 
     area.cxButtonSendDefaultClick(basic);
     EXPECT_TRUE(rig->timer->isActive());
-    rig->autoSend->setChecked(false);
-    area.cxCheckBoxAutoSendDefaultClick(basic);  // unticked: timed sending stops
+    // The box's handler runs on every toggle, not only on a click.
+    rig->autoSend->setChecked(true);
+    rig->autoSend->setChecked(false);  // unticked: timed sending stops
     EXPECT_FALSE(rig->timer->isActive());
     rig->autoSend->setChecked(true);
-    area.cxCheckBoxAutoSendDefaultClick(basic);
     EXPECT_TRUE(rig->timer->isActive());
     EXPECT_TRUE(rig->prompter.shown.empty());
 }

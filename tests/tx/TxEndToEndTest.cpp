@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "LinkSender.h"
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "TestFrames.h"
+#include "TxPage.h"
 #include "TxUiSupport.h"
 
 namespace {
@@ -84,5 +87,58 @@ TEST_F(TxEndToEndTest, AClosedLinkWritesNothingAndTheTimedSendGoesOn) {
     ASSERT_TRUE(can.Open(pty.SlavePath(), 115200));
     rig->area->SetPortOpen(true);
     EXPECT_EQ(ReadWhileRunning(one.size()), one);
+}
+
+// "定时发送" toggled by an accessibility client alone (no click) starts the timed send on the
+// line, and toggled again stops it.
+TEST_F(TxEndToEndTest, TheTimedSendIsStartedAndStoppedThroughAccessibility) {
+    rig->AddRow("1", true);
+    rig->area->SetPortOpen(true);
+    rig->interval->setText("10");
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(rig->autoSend);
+    ASSERT_TRUE(box && box->actionInterface());
+    EXPECT_EQ(box->text(QAccessible::Name), "定时发送");
+    EXPECT_FALSE(box->state().checked);
+    ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(box->state().checked);
+    const std::vector<uint8_t> one = EncodeRecord(RowRecord(1));
+    ASSERT_EQ(ReadWhileRunning(one.size()), one);
+    EXPECT_EQ(ReadWhileRunning(one.size()), one);  // the next pass, after the interval
+
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(box->state().checked);
+    EXPECT_FALSE(rig->timer->isActive());
+    QTest::qWait(5);
+    pty.Drain(std::chrono::milliseconds(5));  // a frame already on its way
+    QTest::qWait(40);
+    EXPECT_TRUE(pty.Drain(std::chrono::milliseconds(5)).empty());
+}
+
+// The mouse, the space key and the accessibility action each run the box's handler once per
+// toggle, on and off alike.
+TEST_F(TxEndToEndTest, EveryWayOfTogglingTheTimedSendRunsItsHandlerOnce) {
+    rig->area->SetPortOpen(true);
+    int runs = 0;
+    QObject::connect(rig->area->Page(0), &TxPage::AutoSendClicked, [&runs] { ++runs; });
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(rig->autoSend);
+    ASSERT_TRUE(box && box->actionInterface());
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"mouse", [&] { QTest::mouseClick(rig->autoSend, Qt::LeftButton); }},
+        {"space", [&] { QTest::keyClick(rig->autoSend, Qt::Key_Space); }},
+        {"accessibility",
+         [&] { box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); }},
+    };
+    for (const auto& [way, toggle] : ways) {
+        runs = 0;
+        toggle();
+        EXPECT_EQ(runs, 1) << way;
+        EXPECT_TRUE(rig->autoSend->isChecked()) << way;
+        EXPECT_TRUE(rig->timer->isActive()) << way;
+        toggle();
+        EXPECT_EQ(runs, 2) << way;
+        EXPECT_FALSE(rig->timer->isActive()) << way;
+    }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -370,8 +371,7 @@ TEST_F(TxPagesTest, StoredOdditiesAreSaidOnceAtLoadAndEncodingFailuresOncePerSta
     area->SetPortOpen(true);
     SendControl& sc = *area->Engine().SendControls[2];
     area->findChild<QLineEdit*>("TxOddcxMaskEditSendInterval")->setText("0");
-    area->findChild<QCheckBox*>("TxOddcxCheckBoxAutoSend")->setChecked(true);
-    area->cxCheckBoxAutoSendDefaultClick(sc);
+    area->findChild<QCheckBox*>("TxOddcxCheckBoxAutoSend")->setChecked(true);  // runs the handler
     for (int i = 0; i < 10; ++i)
         area->Engine().OnTimerSendMessage(sc);
     EXPECT_TRUE(recorder.frames.empty());
@@ -498,5 +498,59 @@ TEST_F(TxPagesTest, PagesAreAddedAndRemovedWithoutShiftingOthers) {
     // Its grid no longer reaches the area: an edit stores nothing.
     gear.Panel()->AppendRow();
     EXPECT_EQ(area->PageControl()->indexOf(&added), 3);
+}
+
+// Read by an accessibility client: every interval edit is named by its caption, a tick cell says
+// whether it is ticked, the new-page tab is named, and a deleted page's tab is not showing and
+// cannot be made current.
+TEST_F(TxPagesTest, AnAccessibilityClientReadsNamesTicksAndTabs) {
+    WritePages({kEngine, kGear});
+    Build(recorder);
+    for (const char* name : {"cxMaskEditSendIntervalDefault", "TxEnginecxMaskEditSendInterval"}) {
+        QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(area->findChild<QWidget*>(name));
+        ASSERT_TRUE(edit) << name;
+        EXPECT_EQ(edit->text(QAccessible::Name), "发送间隔") << name;
+    }
+    // A drop-down is read by its value; its caption labels it.
+    const auto labels =
+        QAccessible::queryAccessibleInterface(area->findChild<QWidget*>("TxEnginecxComboBoxFormat"))
+            ->relations(QAccessible::Label);
+    QStringList captions;
+    for (const auto& label : labels)
+        captions << label.first->text(QAccessible::Name);
+    EXPECT_TRUE(captions.contains("帧格式")) << captions.join(',').toStdString();
+
+    AddRow(1, {"1"}, true);
+    AddRow(1, {"2"}, false);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(Tab(1)->View());
+    ASSERT_TRUE(grid && grid->tableInterface());
+    for (int row = 0; row < 2; ++row) {
+        QAccessibleInterface* tick = grid->tableInterface()->cellAt(row, TxGridModel::kCheckColumn);
+        ASSERT_TRUE(tick) << row;
+        EXPECT_TRUE(tick->state().checkable) << row;
+        EXPECT_EQ(tick->state().checked, row == 0) << row;
+    }
+    // Ticked with the keyboard, the cell says so.
+    Tab(1)->View()->setCurrentIndex(Grid(1)->index(1, TxGridModel::kCheckColumn));
+    QTest::keyClick(Tab(1)->View(), Qt::Key_Space);
+    EXPECT_TRUE(grid->tableInterface()->cellAt(1, TxGridModel::kCheckColumn)->state().checked);
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(area->PageControl()->tabBar());
+    ASSERT_TRUE(bar);
+    QAccessibleInterface* gearTab = bar->child(2);
+    ASSERT_TRUE(gearTab && gearTab->actionInterface());
+    EXPECT_EQ(gearTab->role(), QAccessible::PageTab);
+    EXPECT_EQ(gearTab->text(QAccessible::Name), "Gear");
+    EXPECT_EQ(bar->child(3)->text(QAccessible::Name), "新建");
+    gearTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(area->PageControl()->currentIndex(), 2);
+
+    area->RemoveTxPage(*Tab(2));
+    EXPECT_NE(area->PageControl()->currentIndex(), 2);
+    EXPECT_TRUE(gearTab->state().invisible);
+    EXPECT_TRUE(gearTab->actionInterface()->actionNames().isEmpty());
+    gearTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_NE(area->PageControl()->currentIndex(), 2);
+    EXPECT_FALSE(bar->child(1)->state().invisible);
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "SendEngine.h"
+#include "TabBarAccessible.h"
 #include "TxPage.h"
 #include "TxPageMenu.h"
 
@@ -41,6 +43,7 @@ TxArea::TxArea(ConfigDatabase* db, CanSender& sender, int32_t& pendingRemoteCoun
                QWidget* parent)
     : QWidget(parent), impl_(std::make_unique<Impl>(db, sender, pendingRemoteCount, prompter)) {
     Impl& d = *impl_;
+    InstallTabBarAccessible();
     d.cxPageControl1 = new QTabWidget(this);
     d.cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     auto* layout = new QVBoxLayout(this);
@@ -141,6 +144,9 @@ TxPage* TxArea::AddTab(const QString& name, int index, bool newPageTab) {
     auto* tab = new TxPage(newPageTab ? TxPage::Kind::NewPage : TxPage::Kind::DataGroup,
                            newPageTab ? kNewPageTabName : QStringLiteral("Tx") + name, d.db, d.prompter);
     AddPageTab(tab, newPageTab ? kFiveBlanks : name);
+    // The blank caption of the new-page tab is read out by the page's name.
+    if (newPageTab)
+        d.cxPageControl1->tabBar()->setAccessibleTabName(d.cxPageControl1->indexOf(tab), kNewPageName);
     if (newPageTab) {
         PageMenu().AddNewEntry(index);
     } else {
@@ -181,6 +187,7 @@ TxPage& TxArea::AddTxPage(int32_t pageId, const QString& name, const QString& ms
     const int number = tab - 1;
     page.setObjectName(QStringLiteral("Tx") + name);
     d.cxPageControl1->setTabText(tab, name);
+    d.cxPageControl1->tabBar()->setAccessibleTabName(tab, {});
     page.SetDataGroupColumns(pageId, msgId, fields);
     page.Load();
     TxPageMenu& menu = PageMenu();
@@ -188,6 +195,7 @@ TxPage& TxArea::AddTxPage(int32_t pageId, const QString& name, const QString& ms
     menu.AddPageEntry(name, number);
     TxPage* next = new TxPage(TxPage::Kind::NewPage, kNewPageTabName, d.db, d.prompter);
     AddPageTab(next, kSixBlanks);
+    d.cxPageControl1->tabBar()->setAccessibleTabName(d.cxPageControl1->count() - 1, kNewPageName);
     CreateTxGrid(*next, d.cxPageControl1->count() - 1, -1, true);
     CreateSendControl(page);
     return page;

@@ -107,7 +107,9 @@ void TxPage::WireSendBox() {
     connect(box_->SendButton(), &QPushButton::clicked, this, [this] {
         if (control_) emit SendClicked(*control_);
     });
-    connect(box_->AutoSendCheck(), &QCheckBox::clicked, this, [this] {
+    // Every toggle runs the handler once, however it came: a click, the space key, or an
+    // accessibility client's toggle action (which toggles without a click).
+    connect(box_->AutoSendCheck(), &QCheckBox::toggled, this, [this] {
         if (control_) emit AutoSendClicked(*control_);
     });
     connect(timer_, &QTimer::timeout, this, [this] {
