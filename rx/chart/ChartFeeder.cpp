@@ -41,7 +41,7 @@ void ChartFeeder::Rebuild(const std::vector<ChartCore*>& charts) {
     // Key -> targets in walk order.
     std::map<uint64_t, std::vector<Target>> byKey;
     for (uint32_t c = 0; c < charts.size(); ++c) {
-        charts_.push_back({charts[c]});
+        charts_.push_back(charts[c]);
         ChartCore& chart = *charts[c];
         for (uint32_t s = 0; s < chart.SeriesCount(); ++s) {
             const ChartSeries& series = chart.Series(s);
@@ -77,7 +77,7 @@ void ChartFeeder::FeedChartPages(const CanMessage& m) {
     const Target* t = targets_.data() + it->second.first;
     const Target* end = t + it->second.count;
     for (; t != end; ++t) {
-        ChartCore& chart = *charts_[t->chart].core;
+        ChartCore& chart = *charts_[t->chart];
         ChartSeries& series = chart.Series(t->series);
         if (chart.IsXY())
             chart.UpdateXYSeries(series, m.Data, t->side);
@@ -91,7 +91,7 @@ void ChartFeeder::EndBatch() {
     // Every fed frame applies the scroll display of every chart with the chart's largest x,
     // which only grows while frames are fed: the batch's last frame decides, and it applies
     // what the chart holds now.
-    for (ChartState& state : charts_)
-        state.core->ApplyScrollDisplay(state.core->LargestX());
+    for (ChartCore* chart : charts_)
+        chart->ApplyScrollDisplay(chart->LargestX());
     batchStart_ = seq_;
 }

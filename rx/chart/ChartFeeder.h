@@ -43,12 +43,9 @@ private:
     struct Span {
         uint32_t first = 0, count = 0;
     };
-    struct ChartState {
-        ChartCore* core = nullptr;
-    };
     static uint64_t Key(bool extended, uint32_t id) { return (uint64_t(extended) << 32) | id; }
 
-    std::vector<ChartState> charts_;
+    std::vector<ChartCore*> charts_;
     std::vector<Target> targets_;
     std::unordered_map<uint64_t, Span> index_;
     uint64_t seq_ = 0;         // frames fed so far
