@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "AdapterFactory.h"
+#include "AdapterLink.h"
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
 #include "LinkSender.h"
@@ -75,7 +77,7 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     // 1. The window from its design: controls, menus, timers (none runs yet).
     BuildWindow();
     // 2. The link and the empty receive queue.
-    canLink_ = std::make_unique<RT_CAN>();
+    canLink_ = std::make_unique<AdapterLink>(&MakeAdapter);
     // The window never waits for the adapter: its sends only queue, the link's writer thread
     // puts them on the line.
     canLink_->SetSendMode(SendMode::Queued);
@@ -104,6 +106,10 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
                  QStringLiteral("Silver"),
                  QStringLiteral("Stardust"),
                  QStringLiteral("Valentine")};
+}
+
+::CanLink& TMainForm::CanLink() {
+    return *canLink_;
 }
 
 bool TMainForm::OpenDatabaseAndDialog(QString* error) {
@@ -259,8 +265,7 @@ void TMainForm::OpenPortClick() {
     ReportFailure(prompter_, QStringLiteral("打开串口失败"), [this] { portCommands_->OpenPort(); });
     // A saved capture log names the port its frames came from.
     if (canLink_->IsOpen()) {
-        const std::string path = RT_COM::ResolvePortPath(canLink_->PortName());
-        rxArea_->SetPortName(QString::fromStdString(path.empty() ? canLink_->PortName() : path));
+        rxArea_->SetPortName(QString::fromStdString(canLink_->InterfaceName()));
     }
 }
 
@@ -269,7 +274,7 @@ void TMainForm::ClosePortClick() {
 }
 
 void TMainForm::StatusUpdateTimerTimer() {
-    const RT_CAN& link = *canLink_;
+    const ::CanLink& link = *canLink_;
     LinkCounters counters;
     counters.RxPackages = link.GetRxPackages();
     counters.TxPackages = link.GetTxPackages();

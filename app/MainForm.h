@@ -29,7 +29,8 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
-class RT_CAN;
+class AdapterLink;
+class CanLink;
 class RxArea;
 class StatusLamp;
 class TCommSettingDlg;
@@ -64,7 +65,7 @@ public:
     void StatusUpdateTimerTimer();
     void RxPackageTimerTimer();
 
-    RT_CAN& CanLink() { return *canLink_; }
+    ::CanLink& CanLink();
     RxHandOver& HandOver() { return *handOver_; }
     int32_t& PendingRemoteCount() { return pendingRemoteCount_; }
     ConfigDatabase* Database() { return db_.get(); }
@@ -103,7 +104,7 @@ private:
     bool rxReportOpen_ = false;
 
     std::unique_ptr<RxHandOver> handOver_;
-    std::unique_ptr<RT_CAN> canLink_;
+    std::unique_ptr<AdapterLink> canLink_;
     std::unique_ptr<LinkSender> sender_;
     int32_t pendingRemoteCount_ = 0;
     std::unique_ptr<ConfigDatabase> db_;

@@ -14,7 +14,7 @@
 #include "RtCan.h"
 #include "TxArea.h"
 
-PortCommands::PortCommands(RT_CAN& link, TCommSettingDlg& settings, TxArea& txArea, LinkStatus& status,
+PortCommands::PortCommands(CanLink& link, TCommSettingDlg& settings, TxArea& txArea, LinkStatus& status,
                            Prompter& prompter, Controls controls)
     : link_(link),
       settings_(settings),
@@ -31,7 +31,11 @@ void PortCommands::PortSettings() {
 void PortCommands::OpenPort() {
     const QString port = settings_.SelectedPort;
     const int32_t baudRate = settings_.SelectedBaudRate;
-    if (!link_.Open(port.trimmed().toStdString(), baudRate)) {
+    AdapterDesc adapter;
+    adapter.Kind = AdapterKind::Package;
+    adapter.Port = port.trimmed().toStdString();
+    adapter.BaudRate = baudRate;
+    if (!link_.Open(adapter)) {
         prompter_.Message(QString(), QStringLiteral("串口打开失败！"), Prompter::Icon::None,
                           OpenFailureDetail(link_.LastError(), port));
         return;

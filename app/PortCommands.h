@@ -13,7 +13,7 @@ class LinkStatus;
 class Prompter;
 class QAction;
 class QLabel;
-class RT_CAN;
+class CanLink;
 class TCommSettingDlg;
 class TxArea;
 
@@ -24,7 +24,7 @@ public:
         QLabel* PortStatePanel;                 // status panel 0
     };
 
-    PortCommands(RT_CAN& link, TCommSettingDlg& settings, TxArea& txArea, LinkStatus& status,
+    PortCommands(CanLink& link, TCommSettingDlg& settings, TxArea& txArea, LinkStatus& status,
                  Prompter& prompter, Controls controls);
 
     // Refills the port list and shows the dialog (may throw DatabaseError).
@@ -43,7 +43,7 @@ public:
 private:
     void SetOpenAndSettingsEnabled(bool enabled);
 
-    RT_CAN& link_;
+    CanLink& link_;
     TCommSettingDlg& settings_;
     TxArea& txArea_;
     LinkStatus& status_;

@@ -1,6 +1,7 @@
 #include "RtCan.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 RT_CAN::RT_CAN() : RT_COM(4096, true) {}
@@ -8,6 +9,20 @@ RT_CAN::RT_CAN() : RT_COM(4096, true) {}
 RT_CAN::~RT_CAN() {
     // The reader thread calls OnPackage of this class: end it while this part still exists.
     Close();
+}
+
+bool RT_CAN::Open(const AdapterDesc& adapter) {
+    adapter_ = adapter;
+    adapter_.Kind = AdapterKind::Package;
+    return RT_COM::Open(adapter.Port, adapter.BaudRate);
+}
+
+bool RT_CAN::SetFrameCallback(FrameCallback callback, void* user) {
+    // The reader thread reads the pair without a lock: set only while it is not running.
+    if (RT_COM::IsOpen()) return false;
+    frameCallback_ = callback;
+    frameUser_ = user;
+    return true;
 }
 
 CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
@@ -48,6 +63,12 @@ void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) 
         // The adapter's acknowledgement: give it a moment, it never reaches the user.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
+    }
+    if (frameCallback_ != nullptr) {
+        RxFrame frame;
+        std::memcpy(&frame.Msg, payload, sizeof frame.Msg);
+        frame.Stamp = RxFrame::MakeStamp(micros, false);
+        frameCallback_(frameUser_, &frame, 1);
     }
     RT_COM::OnPackage(payload, length, micros);
 }

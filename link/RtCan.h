@@ -1,37 +1,71 @@
 #pragma once
-// The serial port specialised for the adapter's 16-byte CanMessage packages.
+// The serial port specialised for the adapter's 16-byte CanMessage packages: the package
+// adapter behind the CanLink interface. On the wire nothing differs from the serial port's
+// framed packages; RxBytes and TxBytes count the serial line's bytes, framing included.
+//
+// Threads: as RT_COM and CanLink. The frame callback runs on the reader thread, once per frame.
 
+#include "CanLink.h"
 #include "CanMessage.h"
 #include "RtCom.h"
 
-enum CanSendResult : int {
-    kCanNotSent = 0,       // port closed, or (blocking) the package was not wholly written
-    kCanSent = 1,          // blocking: on the line; queued: in the send queue
-    kCanRefusedReply = 3,  // the record's ReplyFlag is 0xFF
-    kCanRefusedNull = 4,   // no record given
-    // Queued sends only; both are counted in RefusedSends.
-    kCanRefusedQueueFull = 5,  // the adapter takes no bytes and the send queue is full
-    kCanRefusedLinkDown = 6,   // the line hung up or failed three times in a row
-};
-
-class RT_CAN : public RT_COM {
+class RT_CAN : public RT_COM, public CanLink {
 public:
+    using TimePoint = CanLink::TimePoint;
+    using ReleaseObserver = CanLink::ReleaseObserver;
+    using RT_COM::kNoTimeLimit;
+
     RT_CAN();
     ~RT_CAN() override;
 
+    // ---- CanLink ----
+    AdapterKind Kind() const override { return AdapterKind::Package; }
+    // Opens adapter.Port at adapter.BaudRate; the CAN bit rate is the adapter's own.
+    bool Open(const AdapterDesc& adapter) override;
+    using RT_COM::Open;
+    std::string OpenFailure() const override { return {}; }
+    void Close() override { RT_COM::Close(); }
+    bool IsOpen() const override { return RT_COM::IsOpen(); }
+    const AdapterDesc& Adapter() const override { return adapter_; }
+    std::string InterfaceName() const override { return ResolvePortPath(PortName()); }
+    bool SetSendMode(SendMode mode) override { return RT_COM::SetSendMode(mode); }
+    SendMode GetSendMode() const override { return RT_COM::GetSendMode(); }
     // Controlling thread. Blocking mode: writes, waiting up to the limit (RT_COM::kNoTimeLimit:
     // until the write completes). Queued mode: queues and returns at once; the limit is not used.
-    CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs);
+    CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override;
     // Controlling thread. Queued mode: queues the record to reach the line at `due` (monotonic
     // clock), never before, withdrawable by owner (not 0) until then (WithdrawQueued). Blocking
     // mode: writes at once, as Send with no time limit.
-    CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner);
+    CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner) override;
+    size_t WithdrawQueued(uint64_t owner, TimePoint after) override {
+        return RT_COM::WithdrawQueued(owner, after);
+    }
+    size_t QueuedPackages() const override { return RT_COM::QueuedPackages(); }
+    bool SetFrameCallback(FrameCallback callback, void* user) override;
+    bool SetReleaseObserver(ReleaseObserver observer, void* user) override {
+        return RT_COM::SetReleaseObserver(observer, user);
+    }
+    void ClearCounters() override { RT_COM::ClearCounters(); }
+    uint64_t GetRxBytes() const override { return RT_COM::GetRxBytes(); }
+    uint64_t GetRxPackages() const override { return RT_COM::GetRxPackages(); }
+    uint64_t GetTxPackages() const override { return RT_COM::GetTxPackages(); }
+    uint64_t GetTxBytes() const override { return RT_COM::GetTxBytes(); }
+    uint64_t GetLostPackages() const override { return RT_COM::GetLostPackages(); }
+    uint64_t GetRefusedSends() const override { return RT_COM::GetRefusedSends(); }
+    uint64_t GetDroppedSends() const override { return RT_COM::GetDroppedSends(); }
+    LinkHealth Health() const override { return RT_COM::Health(); }
+    int LastError() const override { return RT_COM::LastError(); }
 
 protected:
     // Keeps 16-byte packages that are not adapter replies; a reply is dropped after a 1 ms
-    // pause and not counted.
+    // pause and not counted. A kept package goes to the frame callback with its time, then to
+    // the serial port's own package callback and counter.
     void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) override;
 
 private:
     static CanSendResult Queued(QueueResult result);
+
+    AdapterDesc adapter_;
+    FrameCallback frameCallback_ = nullptr;
+    void* frameUser_ = nullptr;
 };

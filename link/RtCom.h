@@ -33,14 +33,10 @@
 #include <thread>
 #include <vector>
 
+#include "CanLink.h"
 #include "FrameCodec.h"
 
 class SendQueue;
-
-enum class SendMode {
-    Blocking,  // sends write on the calling thread, within their time limit
-    Queued,    // sends only queue; the writer thread writes
-};
 
 // What a queued send did with its package.
 enum class QueueResult {
@@ -49,26 +45,6 @@ enum class QueueResult {
     Invalid,   // no payload, too large, or a link without framing: nothing counted
     Full,      // refused, counted: the queue is full because the adapter takes no bytes
     LinkDown,  // refused, counted: the line hung up or failed three times in a row
-};
-
-// The line's health, for the status bar. A snapshot of atomics read without a lock.
-struct LinkHealth {
-    // The line reported a hang-up (POLLHUP, end of file, EIO, ENXIO): an unplugged adapter or a
-    // peer that went away. Cleared when bytes are read again or the port is closed.
-    bool HungUp = false;
-    // Read and write errors since data last flowed (a byte read or a package written).
-    uint32_t ErrorsInARow = 0;
-    // A queued send was refused because the queue was full, and no package has reached the line
-    // since: the adapter stopped taking bytes.
-    bool SendStalled = false;
-    // Sends refused (queue full, link down) and packages dropped from the queue (still queued at
-    // Close, or failed on the line) since the counters were cleared.
-    uint64_t RefusedSends = 0;
-    uint64_t DroppedSends = 0;
-
-    static constexpr uint32_t kErrorsForDown = 3;
-    // While down, queued sends are refused.
-    bool Down() const { return HungUp || ErrorsInARow >= kErrorsForDown; }
 };
 
 class RT_COM {
@@ -80,16 +56,8 @@ public:
     using PackageCallback = void (*)(void* user, const uint8_t* payload, uint32_t length, int64_t micros);
     using BytesCallback = void (*)(void* user, const uint8_t* data, uint32_t length);
     using TimePoint = std::chrono::steady_clock::time_point;
-    // What the writer thread did with one queued package: when it was due, when the queue handed
-    // it over, when the write that put its last byte in the kernel returned, and whether the
-    // whole package went in.
-    struct Release {
-        TimePoint due;
-        TimePoint handed;
-        TimePoint written;
-        uint64_t owner = 0;
-        bool whole = false;
-    };
+    // What the writer thread did with one queued package.
+    using Release = LinkRelease;
     using ReleaseObserver = void (*)(void* user, const Release& release);
 
     // "Wait until the write completes": bounded as the driver's write timeouts bounded it,

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "RtCom.h"
+#include "CanLink.h"
 
 void RxHandOver::RxCallback(void* user, const uint8_t* payload, uint32_t length, int64_t micros) {
     if (user == nullptr || length != sizeof(CanMessage)) return;
@@ -14,8 +14,12 @@ void RxHandOver::RxCallback(void* user, const uint8_t* payload, uint32_t length,
     self->RxQueue.push_back(m);
 }
 
-void RxHandOver::Attach(RT_COM& link) {
-    link.SetPackageCallback(&RxHandOver::RxCallback, this);
+void RxHandOver::RxFrames(void* user, const RxFrame* frames, size_t count) {
+    if (user != nullptr) static_cast<RxHandOver*>(user)->PutAll(frames, count);
+}
+
+void RxHandOver::Attach(CanLink& link) {
+    link.SetFrameCallback(&RxHandOver::RxFrames, this);
 }
 
 void RxHandOver::PutAll(const RxFrame* records, size_t count) {

@@ -4,8 +4,9 @@
 // only to append; the user-interface thread takes records out under the same lock and does
 // everything else without it. Nothing takes another lock while holding RxQueueLock.
 //
-// Threads: RxCallback runs on the link's reader thread; every other function belongs to the
-// user-interface thread.
+// Threads: RxCallback and RxFrames run on the adapter's own thread (the serial link's reader
+// thread, the Qt SerialBus device's thread); every other function belongs to the user-interface
+// thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +16,17 @@
 
 #include "CanMessage.h"
 
-class RT_COM;
+class CanLink;
 
 struct RxHandOver {
     // The package callback; user is the RxHandOver. Appends a copy of a 16-byte payload with
     // its time.
     static void RxCallback(void* user, const uint8_t* payload, uint32_t length, int64_t micros);
-    // Registers RxCallback on the link with this hand-over as user pointer.
-    void Attach(RT_COM& link);
+    // The frame callback of CanLink; user is the RxHandOver. Appends the frames in order, under
+    // one lock.
+    static void RxFrames(void* user, const RxFrame* frames, size_t count);
+    // Registers RxFrames on the link with this hand-over as user pointer.
+    void Attach(CanLink& link);
 
     // Appends count records, in order, under one lock.
     void PutAll(const RxFrame* records, size_t count);

@@ -171,7 +171,7 @@ TEST_F(LinkHealthTest, AStoppedAdapterNeverHoldsTheWindow) {
     Action(*form, "ToolClosePort")->trigger();
     EXPECT_LE(closing.elapsed(), 100);
     EXPECT_FALSE(form->CanLink().IsOpen());
-    const RT_CAN& link = form->CanLink();
+    const CanLink& link = form->CanLink();
     EXPECT_GT(link.GetDroppedSends(), 0u);
 
     // Closed: the lamp returns to the receive rules; the count stays until cleared.

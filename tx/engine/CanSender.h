@@ -1,6 +1,6 @@
 #pragma once
 // What the send engine needs of the link: send one record, now or at a given moment. LinkSender
-// is the one over RT_CAN; unit tests record the frames of each tick.
+// is the one over the CanLink; unit tests record the frames of each tick.
 //
 // Threads: called on the thread that runs the send engine (the user-interface thread) only; a
 // sender never calls back into the engine from another thread.
@@ -16,7 +16,7 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     virtual ~CanSender() = default;
-    // Result as RT_CAN::Send gives it (0 not sent, 1 sent, 3/4 refused); senders do not look
+    // Result as CanLink::Send gives it (0 not sent, 1 sent, 3/4 refused); senders do not look
     // at it.
     virtual int SendMessage(const CanMessage& message) = 0;
     // True when a send may wait for the line (a blocking link): only then is the time a send

@@ -1,9 +1,9 @@
 #include "LinkSender.h"
 
-#include "RtCan.h"
+#include "CanLink.h"
 
 int LinkSender::SendMessage(const CanMessage& message) {
-    return link_.Send(&message, RT_COM::kNoTimeLimit);
+    return link_.Send(&message, CanLink::kNoTimeLimit);
 }
 
 bool LinkSender::WaitsForLine() const {
