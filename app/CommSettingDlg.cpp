@@ -21,12 +21,14 @@
 namespace {
 
 // The controls stand on rows of one pitch; the serial port alone keeps the dialog at its own
-// size (219 × 118), and the CAN settings' longer captions widen the caption column.
+// size (219 × 118). The CAN settings' captions are longer, and so are the interfaces' names and
+// the adapters': both columns are wider for them.
 constexpr int kMargin = 8;
 constexpr int kTop = 5;
 constexpr int kPitch = 28;
 constexpr int kFieldHeight = 24;
 constexpr int kFieldWidth = 96;
+constexpr int kWideFieldWidth = 136;
 constexpr int kGap = 4;
 constexpr int kRefreshWidth = 48;
 constexpr int kRightMargin = 7;
@@ -282,28 +284,29 @@ void TCommSettingDlg::LayOut(AdapterKind kind) {
     const bool can = kind != AdapterKind::Package;
     const int labelWidth = can ? kWideLabelWidth : kLabelWidth;
     const int fieldX = kMargin + labelWidth;
-    const int wideField = kFieldWidth + kGap + kRefreshWidth;
-    const int width = fieldX + wideField + kRightMargin;
+    const int fieldWidth = can ? kWideFieldWidth : kFieldWidth;
+    const int wideField = fieldWidth + kGap + kRefreshWidth;
+    const int dialogWidth = fieldX + wideField + kRightMargin;
     int y = kTop;
-    auto place = [&](QLabel* label, QWidget* field, int fieldWidth) {
+    auto place = [&](QLabel* label, QWidget* field, int width) {
         if (label) label->setGeometry(kMargin, y + 2, labelWidth, 20);
-        field->setGeometry(fieldX, y, fieldWidth, kFieldHeight);
+        field->setGeometry(fieldX, y, width, kFieldHeight);
         y += kPitch;
     };
 
     place(adapterLabel_, adapterList_, wideField);
-    refreshButton_->setGeometry(fieldX + kFieldWidth + kGap, y, kRefreshWidth, kFieldHeight);
+    refreshButton_->setGeometry(fieldX + fieldWidth + kGap, y, kRefreshWidth, kFieldHeight);
     if (serial)
-        place(portLabel_, portList_, kFieldWidth);
+        place(portLabel_, portList_, fieldWidth);
     else
-        place(interfaceLabel_, interfaceList_, kFieldWidth);
-    if (serial) place(baudLabel_, baudEdit_, kFieldWidth);
+        place(interfaceLabel_, interfaceList_, fieldWidth);
+    if (serial) place(baudLabel_, baudEdit_, fieldWidth);
     if (can) {
-        place(bitrateLabel_, bitrateList_, kFieldWidth);
+        place(bitrateLabel_, bitrateList_, fieldWidth);
         place(nullptr, listenOnly_, wideField);
     }
-    okButton_->setGeometry(width / 2 - kButtonWidth - 3, y, kButtonWidth, kFieldHeight);
-    cancelButton_->setGeometry(width / 2 + 7, y, kButtonWidth, kFieldHeight);
+    okButton_->setGeometry(dialogWidth / 2 - kButtonWidth - 3, y, kButtonWidth, kFieldHeight);
+    cancelButton_->setGeometry(dialogWidth / 2 + 7, y, kButtonWidth, kFieldHeight);
 
     for (QWidget* w : {static_cast<QWidget*>(portLabel_), static_cast<QWidget*>(portList_),
                        static_cast<QWidget*>(baudLabel_), static_cast<QWidget*>(baudEdit_)})
@@ -313,7 +316,7 @@ void TCommSettingDlg::LayOut(AdapterKind kind) {
     for (QWidget* w : {static_cast<QWidget*>(bitrateLabel_), static_cast<QWidget*>(bitrateList_),
                        static_cast<QWidget*>(listenOnly_)})
         w->setVisible(can);
-    setFixedSize(width, y + kFieldHeight + kBottomMargin);
+    setFixedSize(dialogWidth, y + kFieldHeight + kBottomMargin);
 }
 
 void TCommSettingDlg::FitListWidth(QComboBox* box) {
