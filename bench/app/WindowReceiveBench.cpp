@@ -32,6 +32,8 @@
 #include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "FrameCodec.h"
+#include "IdOverview.h"
+#include "IdOverviewModel.h"
 #include "LoopGaps.h"
 #include "MainForm.h"
 #include "PtyPair.h"
@@ -156,6 +158,9 @@ int main(int argc, char** argv) {
     std::printf("window receive through a pseudo-terminal (%s): %.1f s at %.0f frames/s\n", mode.c_str(),
                 wall, rate);
     std::printf("  chart points       %llu\n", static_cast<unsigned long long>(points));
+    std::printf("  overview rows      %zu (frames %llu, table rows %d)\n", form->Rx().Overview().RowCount(),
+                static_cast<unsigned long long>(form->Rx().Overview().Total()),
+                form->Rx().OverviewModel().rowCount());
     std::printf("  frames written     %llu (%.0f frames/s reached the line)\n",
                 static_cast<unsigned long long>(sent), double(sent) / wall);
     std::printf("  frames received    %llu (lost packages %llu, lines %llu, not arrived %lld)\n",

@@ -172,4 +172,5 @@ void IdOverview::Clear() {
     total_ = 0;
     lastChangeSeen_ = 0;
     ++generation_;
+    ++clears_;
 }

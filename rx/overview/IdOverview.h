@@ -93,6 +93,8 @@ public:
     // Bumped by every Add that took a frame and by Clear: a view compares it to know whether
     // anything changed.
     uint64_t Generation() const { return generation_; }
+    // Bumped by every Clear: a view that saw rows before must take them all again.
+    uint64_t Clears() const { return clears_; }
 
     // Memory held for the rows and the hash table, in bytes.
     size_t MemoryBytes() const;
@@ -125,4 +127,5 @@ private:
     uint64_t total_ = 0;
     int64_t lastChangeSeen_ = 0;
     uint64_t generation_ = 0;
+    uint64_t clears_ = 0;
 };

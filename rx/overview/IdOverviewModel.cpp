@@ -147,9 +147,10 @@ void IdOverviewModel::Refresh() {
     if (!active_) return;
     const int rows = int(overview_.RowCount());
     const bool other = overview_.OtherCount() > 0;
-    if (rows < shownRows_ || (otherShown_ && !other)) {
-        // Cleared (and perhaps fed again since).
+    if (overview_.Clears() != shownClears_) {
+        // Cleared, and perhaps fed again since: every row is another.
         beginResetModel();
+        shownClears_ = overview_.Clears();
         shownRows_ = rows;
         otherShown_ = other;
         endResetModel();

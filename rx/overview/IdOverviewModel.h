@@ -54,4 +54,5 @@ private:
     int shownRows_ = 0;  // identifier rows announced
     bool otherShown_ = false;
     uint64_t shownGeneration_ = 0;
+    uint64_t shownClears_ = 0;
 };
