@@ -22,6 +22,8 @@ OverviewDock::OverviewDock(ConfigDatabase* db, RxArea& rx, Prompter& prompter, Q
     dock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     dock_->setWidget(rx.OverviewPanel());
     window.addDockWidget(Qt::RightDockWidgetArea, dock_);
+    // Room for the identifier, the data bytes and the count; the other columns scroll in.
+    window.resizeDocks({dock_}, {460}, Qt::Horizontal);
     dock_->hide();
     switch_->setCheckable(true);
     connect(switch_, &QAction::triggered, this, &OverviewDock::ShowOverviewClick);

@@ -85,9 +85,22 @@ IdOverviewPanel::IdOverviewPanel(IdOverviewModel& model, QWidget* parent) : QWid
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->setItemDelegateForColumn(IdOverviewModel::kData, new DataBytesDelegate(table_));
+    // Each column as wide as its widest value (or its caption), so that the panel stays narrow.
     const QFontMetrics fm(table_->font());
-    table_->setColumnWidth(IdOverviewModel::kId, fm.horizontalAdvance(QStringLiteral("000000000")) + 12);
-    table_->setColumnWidth(IdOverviewModel::kData, fm.horizontalAdvance(QStringLiteral("00 ")) * 8 + 12);
+    const struct {
+        int column;
+        const char* widest;
+    } widths[] = {{IdOverviewModel::kId, "00000000"},
+                  {IdOverviewModel::kFormat, "扩展帧"},
+                  {IdOverviewModel::kType, "远程帧"},
+                  {IdOverviewModel::kLen, "Len"},
+                  {IdOverviewModel::kData, "00 00 00 00 00 00 00 00"},
+                  {IdOverviewModel::kCount, "00000000"},
+                  {IdOverviewModel::kPeriod, "周期(ms)"},
+                  {IdOverviewModel::kJitter, "抖动(ms)"},
+                  {IdOverviewModel::kLast, "00:00:00.000000"}};
+    for (const auto& w : widths)
+        table_->setColumnWidth(w.column, fm.horizontalAdvance(QString::fromUtf8(w.widest)) + 24);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(table_);
 
