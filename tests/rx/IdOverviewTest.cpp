@@ -235,6 +235,14 @@ TEST(IdOverview, TheReceiveTickFeedsItWhateverTheTraceShows) {
               (QStringList{"100", "标准帧", "数据帧", "8", "00 00 00 00 00 00 00 00", "2"}));
     area.ClearOverview();
     EXPECT_EQ(model.rowCount(), 0);
+    // Cleared and fed again while nobody looked: the table takes every row anew.
+    model.SetActive(false);
+    area.ClearOverview();
+    Receive(handOver, {MakeFrame(0x200), MakeFrame(0x201)});
+    area.RxPackageTimerTimer();
+    model.SetActive(true);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, IdOverviewModel::kId).data().toString(), QStringLiteral("200"));
 }
 
 }  // namespace
