@@ -14,13 +14,16 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "AdapterFactory.h"
 #include "AdapterLink.h"
+#include "BitCountingSender.h"
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
 #include "LinkSender.h"
 #include "LookAndFeelController.h"
+#include "OverviewDock.h"
 #include "PortCommands.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
@@ -83,6 +86,7 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     canLink_->SetSendMode(SendMode::Queued);
     handOver_ = std::make_unique<RxHandOver>();
     sender_ = std::make_unique<LinkSender>(*canLink_);
+    countingSender_ = std::make_unique<BitCountingSender>(*sender_);
     // 3. Received packages go to the queue.
     handOver_->Attach(*canLink_);
     // 4. Page positions, the skin names; RxQueueLock lives with the queue, and the transmit
@@ -132,7 +136,7 @@ bool TMainForm::OpenDatabaseAndDialog(QString* error) {
 }
 
 void TMainForm::PlaceAreas() {
-    txArea_ = new TxArea(db_.get(), *sender_, pendingRemoteCount_, prompter_, txBox_);
+    txArea_ = new TxArea(db_.get(), *countingSender_, pendingRemoteCount_, prompter_, txBox_);
     txArea_->UseSettingsMenu(n21_);
     txBox_->layout()->addWidget(txArea_);
     rxArea_ = new RxArea(*handOver_, pendingRemoteCount_, prompter_, rxBox_);
@@ -140,6 +144,13 @@ void TMainForm::PlaceAreas() {
     connect(rxArea_, &RxArea::LogOpened, this, [this](quint64 frames) {
         logOpenedLabel_->setText(QStringLiteral("已打开 %1 帧").arg(frames));
         logOpenedLabel_->show();
+    });
+
+    overviewDock_ = new OverviewDock(db_.get(), *rxArea_, prompter_, menuShowOverview_, *this);
+    // rx and tx know nothing of each other: the overview's frame reaches the basic page here.
+    connect(rxArea_, &RxArea::AddToBasicPageRequested, this, [this](const CanMessage& frame) {
+        ReportFailure(prompter_, QStringLiteral("添加到基本数据发送失败"),
+                      [&] { txArea_->AppendBasicRow(frame); });
     });
 
     PortCommands::Controls controls;
@@ -183,6 +194,7 @@ TMainForm::~TMainForm() {
     // The reader thread has ended (FormClose closed the link): the queue with any records still
     // in it, then the link.
     handOver_.reset();
+    countingSender_.reset();
     sender_.reset();
     canLink_.reset();
 }
@@ -211,6 +223,7 @@ void TMainForm::FormCreate() {
     pages.PortOpen = [this] { return !menuOpenPort_->isEnabled(); };
     rxArea_->BuildRxPages(*db_, n22_);
     look_->LoadLookAndFeel();
+    overviewDock_->Load();
     panelPort_->setText(QStringLiteral("串口已关闭"));
     look_->BuildSkinMenu();
 }
@@ -255,6 +268,12 @@ void TMainForm::ClearTextClick() {
 
 void TMainForm::ClearCountersClick() {
     portCommands_->ClearCounters();
+    // The overview's counts start again with the link's.
+    ReportFailure(prompter_, QStringLiteral("清空概览失败"), [this] { rxArea_->ClearOverview(); });
+}
+
+void TMainForm::ShowOverviewClick() {
+    overviewDock_->ShowOverviewClick();
 }
 
 void TMainForm::PortSettingsClick() {
@@ -282,6 +301,17 @@ void TMainForm::StatusUpdateTimerTimer() {
     counters.TxBytes = link.GetTxBytes();
     counters.LostPackages = link.GetLostPackages();
     const LinkStatus::Shown shown = status_.Tick(counters, pendingRemoteCount_, link.Health(), link.Kind());
+    LinkRates::Sample sample;
+    sample.Micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    sample.RxFrames = counters.RxPackages;
+    sample.TxFrames = counters.TxPackages;
+    sample.RxBits = rxArea_ ? rxArea_->ReceivedBits() : 0;
+    sample.TxBits = countingSender_->SentBits();
+    // The bus load needs the CAN bit rate, which only an open adapter that was given one knows.
+    const uint32_t bitrate = link.IsOpen() ? link.Adapter().Bitrate : 0;
+    ratesLabel_->setText(rates_.Tick(sample, bitrate).Text);
 
     lamp_->SetState(shown.Lamp);
     panelHealth_->setText(shown.HealthText);
@@ -417,6 +447,9 @@ void TMainForm::BuildMenu() {
     }
     // Ticked from the stored switch when the look is loaded.
     AddMenuItem(view, "MenuShowRxTime", QStringLiteral("显示接收时间"))->setCheckable(true);
+    // Ticked from the stored switch at start-up (OverviewDock).
+    menuShowOverview_ = AddMenuItem(view, "MenuShowOverview", QStringLiteral("显示ID概览"));
+    menuShowOverview_->setCheckable(true);
 
     QMenu* help = addMenu("MenuHelp", QStringLiteral("帮助"));
     AddMenuItem(help, "MenuAbout", QStringLiteral("关于"));
@@ -486,6 +519,7 @@ void TMainForm::BuildStatusBar() {
     };
     panelPort_ = panel("StatusPanelPort", 170, 0);
     panelCounters_ = panel("StatusPanelCounters", 350, 0);
+    ratesLabel_ = panel("StatusRates", 0, 0);
     lamp_ = new StatusLamp(bar);
     bar->addWidget(lamp_, 0);
     panelHealth_ = panel("StatusPanelHealth", 0, 1);

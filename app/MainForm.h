@@ -15,10 +15,13 @@
 #include <functional>
 #include <memory>
 
+#include "LinkRates.h"
 #include "LinkStatus.h"
 
+class BitCountingSender;
 class ConfigDatabase;
 class LinkSender;
+class OverviewDock;
 class LookAndFeelController;
 class PortCommands;
 class Prompter;
@@ -60,6 +63,8 @@ public:
     void PortSettingsClick();
     void OpenPortClick();
     void ClosePortClick();
+    // "显示ID概览" of the menu "界面显示".
+    void ShowOverviewClick();
 
     // Timer handlers, also called directly by tests.
     void StatusUpdateTimerTimer();
@@ -73,6 +78,7 @@ public:
     TxArea& Tx() { return *txArea_; }
     RxArea& Rx() { return *rxArea_; }
     LinkStatus& Status() { return status_; }
+    OverviewDock& Overview() { return *overviewDock_; }
     LookAndFeelController& Look() { return *look_; }
     QTimer* StatusUpdateTimer() { return statusUpdateTimer_; }
     QTimer* RxPackageTimer() { return rxPackageTimer_; }
@@ -106,9 +112,12 @@ private:
     std::unique_ptr<RxHandOver> handOver_;
     std::unique_ptr<AdapterLink> canLink_;
     std::unique_ptr<LinkSender> sender_;
+    // What the transmit area sends through: the link's sender, counting the bits sent.
+    std::unique_ptr<BitCountingSender> countingSender_;
     int32_t pendingRemoteCount_ = 0;
     std::unique_ptr<ConfigDatabase> db_;
     LinkStatus status_;
+    LinkRates rates_;
     std::unique_ptr<PortCommands> portCommands_;
 
     // Owned by the Qt object tree; the areas and the dialog are deleted early by the
@@ -117,6 +126,9 @@ private:
     TxArea* txArea_ = nullptr;
     RxArea* rxArea_ = nullptr;
     LookAndFeelController* look_ = nullptr;
+    OverviewDock* overviewDock_ = nullptr;
+    QAction* menuShowOverview_ = nullptr;
+    QLabel* ratesLabel_ = nullptr;
     QGroupBox* txBox_ = nullptr;
     QGroupBox* rxBox_ = nullptr;
     QToolBar* toolBar_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "CaptureCommands.h"
 #include "CaptureLog.h"
@@ -12,6 +13,10 @@
 #include "ConfigDatabase.h"
 #include "EditChartSeriesForm.h"
 #include "EditRxChartForm.h"
+#include "FrameBits.h"
+#include "IdOverview.h"
+#include "IdOverviewModel.h"
+#include "IdOverviewPanel.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -55,6 +60,15 @@ struct RxArea::Impl {
     bool errorPending = false;  // a failure waits for another box to close before it is shown
     uint64_t lastDropped = 0;
     uint64_t heldDroppedCleared = 0;  // frames the held buffer dropped before the last "清空文本"
+    IdOverview overview;
+    std::function<int64_t()> clock = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    };
+    IdOverviewModel* overviewModel = nullptr;
+    IdOverviewPanel* overviewPanel = nullptr;
+    uint64_t receivedBits = 0;
 };
 
 RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter, QWidget* parent)
@@ -94,6 +108,28 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
          [this] { return impl_->trace.Backlogged(); }},
         this);
     connect(impl_->capture, &CaptureCommands::LogOpened, this, &RxArea::LogOpened);
+
+    // The overview reads what each tick hands on; the seen time is read once per run of frames.
+    impl_->overviewModel = new IdOverviewModel(
+        impl_->overview, [this] { return impl_->clock(); }, this);
+    impl_->drainer.SetObserve([this](const RxFrame* frames, size_t count) {
+        impl_->overview.Add(frames, count, impl_->clock());
+        uint64_t bits = 0;
+        for (size_t i = 0; i < count; ++i)
+            bits += CanFrameBits(frames[i].Msg);
+        impl_->receivedBits += bits;
+        impl_->overviewModel->NoteChanged();
+    });
+    impl_->logDrainer.SetObserve([this](const RxFrame* frames, size_t count) {
+        impl_->overview.Add(frames, count, impl_->clock());
+        impl_->overviewModel->NoteChanged();
+    });
+    impl_->overviewPanel = new IdOverviewPanel(*impl_->overviewModel);
+    connect(impl_->overviewPanel, &IdOverviewPanel::FilterTermsRequested, this,
+            &RxArea::DisplayFilterTermsRequested);
+    connect(impl_->overviewPanel, &IdOverviewPanel::AddToBasicPageRequested, this,
+            &RxArea::AddToBasicPageRequested);
+    connect(impl_->overviewPanel, &IdOverviewPanel::ClearRequested, this, &RxArea::ClearOverview);
     // A file that cannot be written ends the export with the standard error report.
     connect(pages, &RxChartPages::SaveDataRequested, this, [this](RxChart* chart) {
         ReportFailure(impl_->prompter, QStringLiteral("保存曲线数据失败"),
@@ -127,6 +163,9 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
 }
 
 RxArea::~RxArea() {
+    // The panel shows the overview that impl_ owns, wherever the window placed it.
+    delete impl_->overviewPanel;
+    impl_->overviewPanel = nullptr;
     // A save or an open still running stops first: it works on the trace and the loading switch.
     delete impl_->capture;
     impl_->capture = nullptr;
@@ -342,4 +381,29 @@ TraceView* RxArea::View() const {
 
 const TraceStore& RxArea::Trace() const {
     return impl_->trace;
+}
+
+IdOverview& RxArea::Overview() const {
+    return impl_->overview;
+}
+
+IdOverviewModel& RxArea::OverviewModel() const {
+    return *impl_->overviewModel;
+}
+
+IdOverviewPanel* RxArea::OverviewPanel() const {
+    return impl_->overviewPanel;
+}
+
+void RxArea::ClearOverview() {
+    impl_->overview.Clear();
+    impl_->overviewModel->Refresh();
+}
+
+uint64_t RxArea::ReceivedBits() const {
+    return impl_->receivedBits;
+}
+
+void RxArea::SetOverviewClock(std::function<int64_t()> clock) {
+    impl_->clock = std::move(clock);
 }

@@ -6,6 +6,7 @@
 // Threads: user-interface thread only (the queue is shared with the reader thread through
 // RxHandOver's lock).
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,9 @@
 
 struct RxHandOver;
 class CaptureCommands;
+class IdOverview;
+class IdOverviewModel;
+class IdOverviewPanel;
 class Prompter;
 class ConfigDatabase;
 class QMenu;
@@ -102,9 +106,28 @@ public:
     TraceView* View() const;
     const TraceStore& Trace() const;
 
+    // The per-identifier overview, fed with every frame the trace is given (received ones and
+    // those of an opened log), its table and its panel "ID概览" (the window places the panel; the
+    // area deletes it with itself).
+    IdOverview& Overview() const;
+    IdOverviewModel& OverviewModel() const;
+    IdOverviewPanel* OverviewPanel() const;
+    // "清空概览" and "清空计数": the overview counts from nothing again.
+    void ClearOverview();
+    // The bits the received frames took on the bus (CanFrameBits), for the bus load; frames of an
+    // opened log are not counted. Never reset: the status bar works with differences.
+    uint64_t ReceivedBits() const;
+    // The clock the overview stamps byte changes with and fades their highlight by
+    // (microseconds, monotonic); tests give their own.
+    void SetOverviewClock(std::function<int64_t()> clock);
+
 signals:
     // An open of a capture log has ended: the frames it brought.
     void LogOpened(quint64 frames);
+    // The overview's row actions: terms to add to the display filter ("123" shows an identifier,
+    // "!123" hides it), and a frame to append to the basic transmit page.
+    void DisplayFilterTermsRequested(const QStringList& terms);
+    void AddToBasicPageRequested(const CanMessage& frame);
 
 private:
     void FitHeader();

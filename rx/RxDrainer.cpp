@@ -74,6 +74,7 @@ RxDrainer::TickResult RxDrainer::Tick() {
         next_ = i;
         result.taken += i - begin;
         backlog_ -= std::min(backlog_, i - begin);
+        if (observe_ && i > begin) observe_(batch_.data() + begin, i - begin);
         if (textOn_) {
             trace_.Append(batch_.data() + begin, i - begin);
             result.shown += i - begin;

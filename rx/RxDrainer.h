@@ -42,6 +42,11 @@ public:
     TickResult Tick();
 
     void SetFeed(Feed feed) { feed_ = std::move(feed); }
+    // Called with every run of records a tick has handed on (shown or not, data and remote
+    // frames alike), in order, once they are past the chart feeding: the per-identifier overview
+    // and the bus load's bit count read the same frames as the trace.
+    using Observe = std::function<void(const RxFrame* frames, size_t count)>;
+    void SetObserve(Observe observe) { observe_ = std::move(observe); }
     void SetTextOn(bool on) { textOn_ = on; }
     bool TextOn() const { return textOn_; }
     // Records taken out of the queue that wait for a later tick (after a failed feed, or while
@@ -65,6 +70,7 @@ private:
     int32_t& pendingRemoteCount_;
     TraceStore& trace_;
     Feed feed_;
+    Observe observe_;
     bool textOn_ = true;
     bool ticking_ = false;
     std::vector<RxFrame> batch_;

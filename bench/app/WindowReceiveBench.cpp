@@ -8,9 +8,13 @@
 //       display is fed while hidden; "trace+charts" the text display is shown and the same
 //       charts are fed while hidden. With charts every frame matches one of the 40 series
 //       (identifiers 0..39).
+//       "overview" the text display and the dock "ID概览" are shown (sorted by ID), identifiers
+//       cycling over 2,000, every frame's data changing; "overview-off" the same traffic with
+//       the overview neither shown nor fed: the difference is what the overview adds.
 
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +32,8 @@
 #include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "FrameCodec.h"
+#include "IdOverview.h"
+#include "IdOverviewModel.h"
 #include "LoopGaps.h"
 #include "MainForm.h"
 #include "PtyPair.h"
@@ -36,6 +42,7 @@
 #include "RxArea.h"
 #include "RxChart.h"
 #include "RxChartPages.h"
+#include "RxDrainer.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -47,7 +54,8 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const double rate = argc > 2 ? std::atof(argv[2]) : 50000.0;
     const std::string mode = argc > 3 ? argv[3] : "trace";
-    const bool charts = mode != "trace";
+    const bool overview = mode == "overview" || mode == "overview-off";
+    const bool charts = mode != "trace" && !overview;
 
     PtyPair pty;
     if (!pty.Ok()) {
@@ -78,6 +86,11 @@ int main(int argc, char** argv) {
     if (mode == "charts") form->Rx().PageControl()->setCurrentIndex(1);
     form->OpenPortClick();
     if (!form->CanLink().IsOpen()) return 1;
+    if (mode == "overview") {
+        if (QAction* show = form->findChild<QAction*>(QStringLiteral("MenuShowOverview"))) show->trigger();
+    } else if (mode == "overview-off") {
+        form->Rx().Drainer().SetObserve({});
+    }
 
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> written{0};
@@ -92,7 +105,9 @@ int main(int argc, char** argv) {
             batch.clear();
             for (; sent < due; ++sent) {
                 CanMessage m{};
-                m.MsgID = charts ? uint32_t(sent % 40) : uint32_t(sent & 0x7FF);
+                m.MsgID = charts     ? uint32_t(sent % 40)
+                          : overview ? uint32_t(sent % 2000)
+                                     : uint32_t(sent & 0x7FF);
                 for (int i = 0; i < 8; ++i)
                     m.Data[i] = uint8_t(sent >> (i * 8));
                 m.DataLen = 8;
@@ -143,6 +158,9 @@ int main(int argc, char** argv) {
     std::printf("window receive through a pseudo-terminal (%s): %.1f s at %.0f frames/s\n", mode.c_str(),
                 wall, rate);
     std::printf("  chart points       %llu\n", static_cast<unsigned long long>(points));
+    std::printf("  overview rows      %zu (frames %llu, table rows %d)\n", form->Rx().Overview().RowCount(),
+                static_cast<unsigned long long>(form->Rx().Overview().Total()),
+                form->Rx().OverviewModel().rowCount());
     std::printf("  frames written     %llu (%.0f frames/s reached the line)\n",
                 static_cast<unsigned long long>(sent), double(sent) / wall);
     std::printf("  frames received    %llu (lost packages %llu, lines %llu, not arrived %lld)\n",

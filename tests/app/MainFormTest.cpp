@@ -149,6 +149,7 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
         {"MenuView", "MenuTxArea", "显示/隐藏发送区域", true, true},
         {"MenuView", "MenuRxArea", "显示/隐藏接收区域", true, true},
         {"MenuView", "MenuShowRxTime", "显示接收时间", true, false},
+        {"MenuView", "MenuShowOverview", "显示ID概览", true, false},
         {"MenuHelp", "MenuAbout", "关于", false, false},
     };
     for (const auto& i : items) {
@@ -170,8 +171,9 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
     EXPECT_EQ(names("MenuOperate"), QStringList({"MenuTextDisplay", "MenuClearCounters", "MenuClearText"}));
     EXPECT_EQ(names("MenuPort"), QStringList({"MenuPortSettings", "MenuOpenPort", "MenuClosePort"}));
     EXPECT_EQ(names("MenuSettings"), QStringList({"N21Item", "N22Item"}));
-    EXPECT_EQ(names("MenuView"), QStringList({"MenuNativeStyle", "MenuSkinKindItem", "MenuSkinsItem",
-                                              "MenuTxArea", "MenuRxArea", "MenuShowRxTime"}));
+    EXPECT_EQ(names("MenuView"),
+              QStringList({"MenuNativeStyle", "MenuSkinKindItem", "MenuSkinsItem", "MenuTxArea", "MenuRxArea",
+                           "MenuShowRxTime", "MenuShowOverview"}));
 }
 
 TEST_F(MainFormTest, ToolBarHoldsTheTwelveEntriesInOrderWithTheirHints) {

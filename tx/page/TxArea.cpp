@@ -319,3 +319,7 @@ void TxArea::cxCheckBoxAutoSendDefaultClick(SendControl& sc) {
 void TxArea::AutoSendTimerDefaultTimer(SendControl& sc) {
     impl_->engine.AutoSendTimerDefaultTimer(sc);
 }
+
+bool TxArea::AppendBasicRow(const CanMessage& frame) {
+    return impl_->basic && impl_->basic->AppendBasicFrame(frame);
+}

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "CanMessage.h"
 #include "TxStore.h"
 
 class CanSender;
@@ -62,6 +63,10 @@ public:
     TxPage* Page(int tab) const;
     int TabCount() const;
     TxPage* NewPageTab() const;
+
+    // A frame appended to the basic page as a new row, stored like a row added there ("添加到基本
+    // 数据发送" of the receive overview).
+    bool AppendBasicRow(const CanMessage& frame);
 
     // ---- Building the pages ----
     // A tab at the end of the page control with its menu entry: "新建" makes the new-page tab

@@ -180,3 +180,26 @@ bool TxPage::BeforeDelete(int row) {
 void TxPage::CommitOpenEditor() {
     if (GridView* view = View()) view->CommitOpenEditor();
 }
+
+bool TxPage::AppendBasicFrame(const CanMessage& frame) {
+    if (kind_ != Kind::Basic || !model_) return false;
+    // Written as the overview writes them; a data byte without its leading zero, as the data
+    // cells take it.
+    const int len = frame.DataLen < 8 ? frame.DataLen : 8;
+    std::vector<std::pair<int, QString>> cells;
+    cells.emplace_back(
+        BasicColumn::kId,
+        QStringLiteral("%1").arg(frame.MsgID, frame.Format ? 8 : 3, 16, QLatin1Char('0')).toUpper());
+    cells.emplace_back(BasicColumn::kLen, QString::number(frame.DataLen));
+    if (frame.Type == 0) {
+        for (int i = 0; i < len; ++i)
+            cells.emplace_back(BasicColumn::kData0 + i, QString::number(frame.Data[i], 16).toUpper());
+    }
+    cells.emplace_back(BasicColumn::kFormat,
+                       frame.Format ? TxTexts::kExtendedFrame : TxTexts::kStandardFrame);
+    cells.emplace_back(BasicColumn::kType, frame.Type ? TxTexts::kRemoteFrame : TxTexts::kDataFrame);
+    cells.emplace_back(BasicColumn::kCheck, QStringLiteral("0"));
+    cells.emplace_back(BasicColumn::kDelay, QStringLiteral("0"));
+    model_->AppendRow(cells);
+    return true;
+}

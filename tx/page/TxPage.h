@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "CanMessage.h"
 #include "TxColumns.h"
 #include "TxStore.h"
 
@@ -85,6 +86,9 @@ public:
     bool RewriteTxPage();
     bool BeforeDelete(int row);
     void CommitOpenEditor();
+    // The basic page: the frame as a new last row (identifier, length, data, format, type), not
+    // ticked and with delay 0, stored like a row added in the grid. False on any other page.
+    bool AppendBasicFrame(const CanMessage& frame);
 
 signals:
     // The page's "发送" button, its "定时发送" check box (after it changed) and its timer; only

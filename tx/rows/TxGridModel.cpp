@@ -140,6 +140,27 @@ bool TxGridModel::insertRows(int row, int count, const QModelIndex& parent) {
     return true;
 }
 
+int TxGridModel::AppendRow(const std::vector<std::pair<int, QString>>& cells) {
+    const int row = RowCount();
+    beginInsertRows({}, row, row);
+    rows_.push_back(BlankRow());
+    endInsertRows();
+    if (newRecord_) {
+        newRecord_(row);
+    } else {
+        FillNewRecord(row);
+    }
+    Row& r = rows_[size_t(row)];
+    for (const auto& [column, text] : cells) {
+        if (column < 0 || column >= int(columns_.size()) || !Accepts(column, text)) continue;
+        r.cells[size_t(column)] = text;
+    }
+    emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+    // One rewrite stores the whole page.
+    emit RowPosted(row);
+    return row;
+}
+
 bool TxGridModel::removeRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > RowCount()) return false;
     beginRemoveRows({}, row, row + count - 1);

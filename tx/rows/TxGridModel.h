@@ -52,6 +52,10 @@ public:
     void FillNewRecord(int row);
     // The grid's owner fills new rows through its new-row handler, which calls FillNewRecord.
     void SetNewRecordHandler(std::function<void(int row)> handler) { newRecord_ = std::move(handler); }
+    // A row appended with the new-row defaults and then the given cells (column, text), posted
+    // once like a row the user added; a cell its column does not accept keeps its default.
+    // Gives the new row.
+    int AppendRow(const std::vector<std::pair<int, QString>>& cells);
     // The navigator's Post: the row is posted as it is (the page is stored again).
     void Post(int row) { emit RowPosted(row); }
 

@@ -1,0 +1,56 @@
+#pragma once
+// The overview's panel "ID概览": a sortable table of the overview's rows whose data column draws
+// each changed byte highlighted, fading back over about two seconds. Its row actions (context
+// menu, the menu key, Ctrl+C) are "仅显示此ID", "隐藏此ID", "复制", "添加到基本数据发送" and
+// "清空概览"; what reaches beyond the panel leaves it as a signal.
+//
+// Threads: user-interface thread only.
+
+#include <QStringList>
+#include <QWidget>
+
+#include "CanMessage.h"
+
+class IdOverviewModel;
+class QAction;
+class QMenu;
+class QSortFilterProxyModel;
+class QTableView;
+
+class IdOverviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    IdOverviewPanel(IdOverviewModel& model, QWidget* parent = nullptr);
+
+    QTableView* Table() const { return table_; }
+    QSortFilterProxyModel* Sorted() const { return sorted_; }
+    // The selected rows (or the current one) in the order shown, as rows of the model.
+    QList<int> SelectedRows() const;
+    // The row actions, also for a caller without a menu.
+    void ShowOnlySelected();
+    void HideSelected();
+    void CopySelected();
+    void AddSelectedToBasicPage();
+    // The context menu of the rows (built on each request).
+    QMenu* BuildMenu(QWidget* parent);
+
+signals:
+    // Display filter terms to add: the identifiers as the overview writes them, "!" in front
+    // to hide.
+    void FilterTermsRequested(const QStringList& terms);
+    // A row's frame to append to the basic transmit page.
+    void AddToBasicPageRequested(const CanMessage& frame);
+    // "清空概览".
+    void ClearRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QStringList SelectedIdTerms(const QString& prefix) const;
+
+    IdOverviewModel& model_;
+    QSortFilterProxyModel* sorted_ = nullptr;
+    QTableView* table_ = nullptr;
+};

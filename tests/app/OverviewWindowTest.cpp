@@ -1,0 +1,181 @@
+// The overview in the window: its rows after frames from the adapter, its row actions (the basic
+// page's new row stored in the database, the filter terms, the copied rows), the stored menu
+// switch, and the status bar's rates.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include "AppFixture.h"
+#include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "IdOverview.h"
+#include "IdOverviewModel.h"
+#include "IdOverviewPanel.h"
+#include "LinkRates.h"
+#include "OverviewDock.h"
+#include "PtyPair.h"
+#include "RxArea.h"
+#include "SettingsStore.h"
+#include "TestFrames.h"
+#include "TxArea.h"
+#include "TxGridModel.h"
+#include "TxPage.h"
+#include "TxStore.h"
+
+namespace {
+
+class OverviewWindowTest : public AppFixture {
+protected:
+    static QStringList ShownRow(QTableView* table, int row) {
+        QStringList cells;
+        for (int c = 0; c < IdOverviewModel::kColumns; ++c)
+            cells << table->model()->index(row, c).data().toString();
+        return cells;
+    }
+    static bool StoredSwitch(TMainForm& form) {
+        ConfigQuery q(*form.Database());
+        const auto stored = ReadViewFilterSettings(q);
+        return stored && stored->ShowOverview;
+    }
+    PtyPair pty;
+};
+
+TEST_F(OverviewWindowTest, RowsFromTheAdapterTheirActionsAndTheStoredSwitch) {
+    ASSERT_TRUE(pty.Ok());
+    StorePort(QString::fromStdString(pty.SlavePath()), 115200);
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    QAction* menuSwitch = Action(*form, "MenuShowOverview");
+    auto* dock = Find<QDockWidget>(form.get(), "IdOverviewDock");
+    ASSERT_TRUE(menuSwitch && dock);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("ID概览"));
+    EXPECT_EQ(menuSwitch->text(), QStringLiteral("显示ID概览"));
+    // A new workspace starts with the overview hidden.
+    EXPECT_FALSE(menuSwitch->isChecked());
+    EXPECT_FALSE(dock->isVisibleTo(form.get()));
+    form->show();
+    menuSwitch->trigger();
+    EXPECT_TRUE(menuSwitch->isChecked());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(StoredSwitch(*form));
+
+    form->OpenPortClick();
+    ASSERT_TRUE(form->CanLink().IsOpen());
+    const CanMessage frames[] = {MakeFrame(0x321, 0, 0, 2, {0x10, 0x20}),
+                                 MakeFrame(0x1ABCDEF0, 1, 0, 1, {0xAA}),
+                                 MakeFrame(0x321, 0, 0, 2, {0x10, 0x21}), MakeFrame(0x05, 0, 1, 4)};
+    for (const CanMessage& m : frames)
+        ASSERT_TRUE(pty.WriteFrame(m));
+    ASSERT_TRUE(WaitFor([&] { return form->CanLink().GetRxPackages() == std::size(frames); }));
+    form->RxPackageTimerTimer();
+    IdOverviewPanel* panel = form->Rx().OverviewPanel();
+    QTableView* table = panel->Table();
+    EXPECT_EQ(table->accessibleName(), QStringLiteral("ID概览"));
+    // The table refreshes from its own timer.
+    ASSERT_TRUE(WaitFor([&] { return table->model()->rowCount() == 3; }, 5000, true));
+    // Sorted by ID.
+    const QStringList first = ShownRow(table, 0), second = ShownRow(table, 1), third = ShownRow(table, 2);
+    EXPECT_EQ(first.mid(0, 6), (QStringList{"005", "标准帧", "远程帧", "4", "", "1"}));
+    EXPECT_EQ(second.mid(0, 6), (QStringList{"321", "标准帧", "数据帧", "2", "10 21", "2"}));
+    EXPECT_EQ(third.mid(0, 6), (QStringList{"1ABCDEF0", "扩展帧", "数据帧", "1", "AA", "1"}));
+    EXPECT_FALSE(second.at(IdOverviewModel::kPeriod).isEmpty());
+    EXPECT_TRUE(first.at(IdOverviewModel::kPeriod).isEmpty());
+    EXPECT_EQ(second.at(IdOverviewModel::kLast).size(), int(std::strlen("12:34:56.789012")));
+    // The changed byte is highlighted, the unchanged one not.
+    const QByteArray levels =
+        table->model()->index(1, IdOverviewModel::kData).data(IdOverviewModel::kHighlightRole).toByteArray();
+    ASSERT_EQ(levels.size(), 8);
+    EXPECT_EQ(uint8_t(levels[0]), 0);
+    EXPECT_GT(uint8_t(levels[1]), 0);
+
+    // The row actions on the rows of 0x321 and 0x1ABCDEF0.
+    table->selectRow(1);
+    table->selectionModel()->select(table->model()->index(2, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy terms(&form->Rx(), &RxArea::DisplayFilterTermsRequested);
+    std::unique_ptr<QMenu> menu(panel->BuildMenu(nullptr));
+    auto item = [&](const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); };
+    QStringList captions;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"仅显示此ID", "隐藏此ID", "复制", "添加到基本数据发送", "清空概览"}));
+    item("OverviewShowOnly")->trigger();
+    item("OverviewHide")->trigger();
+    ASSERT_EQ(terms.size(), 2);
+    EXPECT_EQ(terms.at(0).at(0).toStringList(), (QStringList{"321", "1ABCDEF0"}));
+    EXPECT_EQ(terms.at(1).at(0).toStringList(), (QStringList{"!321", "!1ABCDEF0"}));
+    item("OverviewCopy")->trigger();
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_EQ(copied.at(0).split(QLatin1Char('\t')), second);
+
+    TxGridModel* basic = form->Tx().Page(0)->Model();
+    const int rowsBefore = basic->RowCount();
+    table->clearSelection();
+    table->selectRow(1);
+    item("OverviewAddToBasic")->trigger();
+    ASSERT_EQ(basic->RowCount(), rowsBefore + 1);
+    {
+        ConfigQuery q(*form->Database());
+        const std::vector<StoredTxRecord> stored = LoadTxRecords(q, kBasicTxPageId);
+        ASSERT_EQ(int(stored.size()), rowsBefore + 1);
+        const StoredTxRecord& added = stored.back();
+        EXPECT_EQ(added.MsgID.toString(), QStringLiteral("321"));
+        EXPECT_EQ(added.DataLen.toString(), QStringLiteral("2"));
+        EXPECT_EQ(added.Data[0].toString(), QStringLiteral("10"));
+        EXPECT_EQ(added.Data[1].toString(), QStringLiteral("21"));
+        EXPECT_EQ(added.Format.toString(), QStringLiteral("标准帧"));
+        EXPECT_EQ(added.Type.toString(), QStringLiteral("数据帧"));
+        EXPECT_EQ(added.Checked.toString(), QStringLiteral("0"));
+        EXPECT_EQ(added.TxInterval.toString(), QStringLiteral("0"));
+    }
+
+    // "清空计数" starts the overview again too.
+    Action(*form, "MenuClearCounters")->trigger();
+    EXPECT_EQ(table->model()->rowCount(), 0);
+    EXPECT_EQ(form->Rx().Overview().Total(), 0u);
+
+    // The switch comes back with the workspace.
+    form.reset();
+    auto again = MakeForm();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(Action(*again, "MenuShowOverview")->isChecked());
+    EXPECT_TRUE(Find<QDockWidget>(again.get(), "IdOverviewDock")->isVisibleTo(again.get()));
+    Action(*again, "MenuShowOverview")->trigger();
+    EXPECT_FALSE(StoredSwitch(*again));
+    EXPECT_FALSE(Find<QDockWidget>(again.get(), "IdOverviewDock")->isVisibleTo(again.get()));
+}
+
+TEST(LinkRates, FramesPerSecondAndBusLoadOverTheLastSecond) {
+    LinkRates rates;
+    // 10 ticks of 100 ms, 50 frames received and 10 sent per tick, each 135 bits (8-byte
+    // standard data frames).
+    LinkRates::Shown shown;
+    for (int i = 0; i <= 10; ++i)
+        shown = rates.Tick(
+            {i * 100'000, uint64_t(50 * i), uint64_t(10 * i), uint64_t(50 * 135 * i), uint64_t(10 * 135 * i)},
+            500'000);
+    EXPECT_DOUBLE_EQ(shown.RxPerSecond, 500);
+    EXPECT_DOUBLE_EQ(shown.TxPerSecond, 100);
+    ASSERT_TRUE(shown.BusLoadPercent);
+    EXPECT_DOUBLE_EQ(*shown.BusLoadPercent, 100.0 * 600 * 135 / 500'000);
+    EXPECT_EQ(shown.Text, QStringLiteral("接收: 500 帧/秒  发送: 100 帧/秒  总线负载: 16.2%"));
+    // Only the last second counts: traffic stops, and the rates fall to 0 within a second.
+    for (int i = 11; i <= 21; ++i)
+        shown = rates.Tick({i * 100'000, 500, 100, 500 * 135, 100 * 135}, 0);
+    EXPECT_DOUBLE_EQ(shown.RxPerSecond, 0);
+    EXPECT_FALSE(shown.BusLoadPercent);
+    EXPECT_EQ(shown.Text, QStringLiteral("接收: 0 帧/秒  发送: 0 帧/秒"));
+    // Cleared counters start the window again instead of giving a negative rate.
+    shown = rates.Tick({2'200'000, 0, 0, 0, 0}, 0);
+    EXPECT_DOUBLE_EQ(shown.RxPerSecond, 0);
+    shown = rates.Tick({2'300'000, 30, 0, 0, 0}, 0);
+    EXPECT_DOUBLE_EQ(shown.RxPerSecond, 300);
+}
+
+}  // namespace
