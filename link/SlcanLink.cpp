@@ -62,6 +62,7 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
 
     // The reader thread is not running: its state may be set here.
     running_.store(false, std::memory_order_relaxed);
+    lastCommand_.store(false, std::memory_order_relaxed);
     parser_.Reset();
     unreadableSeen_ = 0;
     batched_ = 0;
@@ -85,6 +86,7 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
     const std::string rate = "S" + std::to_string(code) + "\r";
     const char* steps[] = {rate.c_str(), adapter.ListenOnly ? "L\r" : "O\r"};
     for (const char* step : steps) {
+        lastCommand_.store(step == steps[1], std::memory_order_relaxed);
         const Reply reply = Command(step);
         if (reply == Reply::Done) continue;
         openFailure_ = reply == Reply::Refused ? "the adapter refused " + Named(step) + " (it answered BEL)"
@@ -94,7 +96,7 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
         Close();
         return false;
     }
-    running_.store(true, std::memory_order_release);
+    lastCommand_.store(false, std::memory_order_relaxed);
     return true;
 }
 
@@ -163,6 +165,8 @@ void SlcanLink::Answer(SlcanEvent event) {
     switch (kind) {
         case Asked::Command:
             reply_ = event == SlcanEvent::Refused ? Reply::Refused : Reply::Done;
+            if (reply_ == Reply::Done && lastCommand_.load(std::memory_order_relaxed))
+                running_.store(true, std::memory_order_release);
             commandAnswered_.notify_all();
             break;
         case Asked::Frame:
@@ -186,7 +190,7 @@ void SlcanLink::Answer(SlcanEvent event) {
 }
 
 void SlcanLink::OnReadBytes(const uint8_t* data, uint32_t length, int64_t micros) {
-    const bool running = running_.load(std::memory_order_acquire);
+    bool running = running_.load(std::memory_order_acquire);
     const uint64_t stamp = RxFrame::MakeStamp(micros, false);
     for (uint32_t i = 0; i < length; ++i) {
         const SlcanEvent event = parser_.ParseByte(data[i]);
@@ -206,6 +210,7 @@ void SlcanLink::OnReadBytes(const uint8_t* data, uint32_t length, int64_t micros
             case SlcanEvent::SentAck:
             case SlcanEvent::Status:
                 Answer(event);
+                running = running_.load(std::memory_order_acquire);
                 break;
         }
     }

@@ -123,8 +123,11 @@ private:
     int silentPolls_ = 0;
     bool statusGivenUp_ = false;
 
-    // After the open sequence: frames and unreadable lines count from then on.
+    // After the open sequence: frames and unreadable lines count from then on. The reader sets
+    // it as it reads the answer to the open's last command (lastCommand_), so the frames that
+    // follow that answer in the same read are kept.
     std::atomic<bool> running_{false};
+    std::atomic<bool> lastCommand_{false};
     std::atomic<int32_t> statusFlags_{-1};
     std::atomic<uint64_t> adapterRefused_{0};
     std::atomic<uint64_t> acknowledged_{0};
