@@ -274,6 +274,12 @@ CanSendResult SlcanLink::Send(const CanMessage* message, uint32_t timeLimitMs) {
     return kCanSent;
 }
 
+size_t SlcanLink::StartLine(const CanMessage& message, uint8_t* line) {
+    const size_t size = EncodeSlcanFrame(message, line);
+    Note(line, size);
+    return size;
+}
+
 CanSendResult SlcanLink::SendAt(const CanMessage* message, TimePoint due, uint64_t owner) {
     if (message == nullptr) return kCanRefusedNull;
     if (GetSendMode() != SendMode::Queued) return Send(message, kNoTimeLimit);

@@ -86,6 +86,13 @@ public:
     uint64_t AcknowledgedSends() const { return acknowledged_.load(std::memory_order_acquire); }
     uint64_t AdapterRefusals() const { return refusals_.load(std::memory_order_acquire); }
 
+    // Blocking mode, for a caller that writes a frame's line in slices of its own (RT_COM::Write)
+    // so that it can look at a stop request between them: StartLine writes the line into `line`
+    // (room for kSlcanFrameMax bytes), gives its length, and from then on expects the adapter's
+    // answer to it; LineSent counts it once it is wholly on the line.
+    size_t StartLine(const CanMessage& message, uint8_t* line);
+    void LineSent() { txPackages_.fetch_add(1, std::memory_order_relaxed); }
+
 protected:
     void OnReadBytes(const uint8_t* data, uint32_t length, int64_t micros) override;
     void OnReaderWake() override;
