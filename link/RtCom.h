@@ -16,10 +16,9 @@
 // link makes two threads per open port: Open starts the reader thread and, in queued mode, the
 // writer thread; Close (and the destructor) stops both and joins them. The reader thread runs
 // OnBytes, the parser and OnPackage (and so the callbacks), or OnReadBytes for a link that reads
-// lines of its own. The writer thread (queued mode) takes
-// packages from the send queue, which has its own lock and condition variable, waits for each
-// one's moment there (a withdrawal, a new package or Close wakes it), writes it, and then calls
-// the release observer.
+// lines of its own. The writer thread (queued mode) takes packages from the send queue, which has
+// its own lock and condition variable, waits for each one's moment there (a withdrawal, a new
+// package or Close wakes it), writes it, and then calls the release observer.
 // The getters of the counters and of the health view read relaxed atomics, on any thread: a
 // reader accepts a value that is a moment old. Close must never be called from the reader or
 // the writer thread.

@@ -235,7 +235,10 @@ void SlcanLink::OnReaderWake() {
         return;
     const TimePoint now = Clock::now();
     if (now < nextStatusPoll_) return;
-    nextStatusPoll_ = now + kStatusPeriod;
+    // The idle reader wakes about once a second: keeping the schedule, rather than counting from
+    // this wake-up, keeps the polls a second apart instead of two.
+    nextStatusPoll_ += kStatusPeriod;
+    if (nextStatusPoll_ <= now) nextStatusPoll_ = now + kStatusPeriod;
     if (!statusAnswered_ && ++silentPolls_ >= kSilentPollsToGiveUp) {
         statusGivenUp_ = true;
         return;

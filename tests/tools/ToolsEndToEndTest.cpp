@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -577,6 +578,45 @@ TEST_F(ToolsEndToEnd, SlcanOpenFailuresAndAdapterOptions) {
     std::string line;
     ASSERT_TRUE(sim.process().ReadLine(line, 10s));
     EXPECT_EQ(line, FrameText(MakeFrame(0x7AA, 0, 0, 1, {1})));
+}
+
+TEST_F(ToolsEndToEnd, SlcanSendWaitsForTheAdaptersAnswer) {
+    // An adapter of the test's own: it carries out every command, refuses extended frames (BEL)
+    // and leaves standard frames unanswered.
+    PseudoTerminal pty;
+    std::string error;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    std::atomic<bool> stop{false};
+    std::thread adapter([&] {
+        std::string line;
+        char c = 0;
+        while (!stop) {
+            pollfd pfd{pty.Master(), POLLIN, 0};
+            if (poll(&pfd, 1, 10) <= 0 || read(pty.Master(), &c, 1) != 1) continue;
+            if (c != '\r') {
+                line.push_back(c);
+                continue;
+            }
+            const char first = line.empty() ? '\0' : line[0];
+            line.clear();
+            if (first == 't') continue;
+            const char answer = first == 'T' ? '\a' : '\r';
+            EXPECT_EQ(write(pty.Master(), &answer, 1), 1);
+        }
+    });
+    const ToolResult refused = Cli({"send", pty.SlavePath(), "--adapter", "slcan", "00000123#01"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("sending 00000123#01 failed: the adapter refused it (BEL)"), std::string::npos)
+        << refused.err;
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult silent = Cli({"send", pty.SlavePath(), "--adapter", "slcan", "-w", "300", "123#01"});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_NE(silent.err.find("sending 123#01 failed: the adapter did not answer within 300 ms"),
+              std::string::npos)
+        << silent.err;
+    stop = true;
+    adapter.join();
 }
 
 TEST_F(ToolsEndToEnd, SimulatorRefusesBadArguments) {
