@@ -17,6 +17,8 @@ constexpr int kSilentPollsToGiveUp = 3;
 constexpr uint32_t kCloseWriteMs = 20;
 // A command of the open sequence in blocking mode waits no longer than this for the line.
 constexpr uint32_t kCommandWriteMs = 100;
+// The adapter counts as quiet after a command once no answer came for this long.
+constexpr auto kQuietAfterCommand = std::chrono::milliseconds(20);
 
 // The command as the messages name it: without its CR.
 std::string Named(const char* command) {
@@ -78,11 +80,12 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
         askedHead_ = 0;
         askedCount_ = 0;
         reply_ = Reply::Nothing;
+        answers_ = 0;
     }
     if (!RT_COM::Open(adapter.Port, adapter.BaudRate)) return false;
 
     // A channel left open answers CR, a closed one BEL: either way it is closed now.
-    Command("C\r");
+    Command("C\r", true);
     const std::string rate = "S" + std::to_string(code) + "\r";
     const char* steps[] = {rate.c_str(), adapter.ListenOnly ? "L\r" : "O\r"};
     for (const char* step : steps) {
@@ -105,7 +108,7 @@ void SlcanLink::Close() {
     running_.store(false, std::memory_order_relaxed);
 }
 
-SlcanLink::Reply SlcanLink::Command(const char* text) {
+SlcanLink::Reply SlcanLink::Command(const char* text, bool settle) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     const auto size = static_cast<uint32_t>(std::strlen(text));
     {
@@ -118,9 +121,19 @@ SlcanLink::Reply SlcanLink::Command(const char* text) {
         Note(bytes, size);
         if (WriteNow(bytes, size, kCommandWriteMs) != size) return Reply::Nothing;
     }
+    const auto deadline = Clock::now() + kAnswerWait;
     std::unique_lock<std::mutex> lock(answersLock_);
-    commandAnswered_.wait_for(lock, kAnswerWait, [this] { return reply_ != Reply::Nothing; });
-    return reply_;
+    commandAnswered_.wait_until(lock, deadline, [this] { return reply_ != Reply::Nothing; });
+    const Reply reply = reply_;
+    if (settle && reply != Reply::Nothing) {
+        settling_ = true;
+        for (uint64_t seen = answers_; Clock::now() < deadline; seen = answers_) {
+            if (!commandAnswered_.wait_for(lock, kQuietAfterCommand, [&] { return answers_ != seen; })) break;
+        }
+        settling_ = false;
+        askedCount_ = 0;
+    }
+    return reply;
 }
 
 void SlcanLink::Note(const uint8_t* line, size_t size) {
@@ -147,6 +160,8 @@ void SlcanLink::OnQueuedWrite(const uint8_t* bytes, size_t size, uint64_t) {
 
 void SlcanLink::Answer(SlcanEvent event) {
     std::lock_guard<std::mutex> guard(answersLock_);
+    ++answers_;
+    if (settling_) commandAnswered_.notify_all();
     // The oldest line this answer can belong to; lines before it were never answered (an
     // adapter that does not acknowledge frames, say) and wait no more.
     size_t match = 0;

@@ -105,8 +105,11 @@ private:
     // What came back to a command of the open sequence.
     enum class Reply : uint8_t { Nothing, Done, Refused };
 
-    // Writes (blocking mode) or queues (queued mode) one command, and waits for its answer.
-    Reply Command(const char* text);
+    // Writes (blocking mode) or queues (queued mode) one command, and waits for its answer. With
+    // settle, it then also waits until the adapter has been quiet for a moment, and forgets what
+    // is still waiting for an answer: a late answer to a command of the previous opening (Close's
+    // "C") must not be taken for the answer to the next command.
+    Reply Command(const char* text, bool settle = false);
     // Blocking mode, or the writer thread: notes the line that is about to be written.
     void Note(const uint8_t* line, size_t size);
     // Reader thread: gives an answer to the oldest line still waiting for one of its kind.
@@ -148,4 +151,7 @@ private:
     size_t askedHead_ = 0;
     size_t askedCount_ = 0;
     Reply reply_ = Reply::Nothing;
+    // Every answer read, asked for or not, and whether Command waits for the adapter to be quiet.
+    uint64_t answers_ = 0;
+    bool settling_ = false;
 };

@@ -22,8 +22,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: varnel-adapter-sim [--link PATH] [--baud N] [--protocol package|slcan] [--refuse-bitrate N]\n"
-    "                          [--echo] [--reply] [--answer-remote] [--print]\n"
+    "usage: varnel-adapter-sim [--link PATH] [--baud N] [--protocol package|slcan]\n"
+    "                          [--refuse-bitrate N] [--echo] [--reply] [--answer-remote] [--print]\n"
     "                          [--gen ID:PERIOD_MS[:PATTERN]]... [--replay FILE [--speed X] [--loop]]\n"
     "                          [--corrupt-every N] [--noise-every N] [--seed N] [--flood N]\n"
     "       varnel-adapter-sim --help | --version\n"
