@@ -109,15 +109,21 @@ bool ParseAdapterText(std::string_view text, AdapterDesc& desc, std::string& err
     return false;
 }
 
+bool CliAdapterAvailable(const AdapterDesc& desc, std::string& error) {
+    if (desc.Kind != AdapterKind::CanBus) return true;
+    error = "adapter '" + desc.Plugin + ":" + desc.Interface +
+            "' is a Qt SerialBus interface (PLUGIN:INTERFACE), which this varnel-cli cannot open";
+    return false;
+}
+
 std::unique_ptr<CliLink> MakeCliLink(const AdapterDesc& desc, std::string& error) {
+    if (!CliAdapterAvailable(desc, error)) return nullptr;
     switch (desc.Kind) {
         case AdapterKind::Package:
             return std::make_unique<PackageCliLink>();
         case AdapterKind::Slcan:
             return std::make_unique<SlcanCliLink>();
         case AdapterKind::CanBus:
-            error = "adapter '" + desc.Plugin + ":" + desc.Interface +
-                    "' is a Qt SerialBus interface (PLUGIN:INTERFACE), which this varnel-cli cannot open";
             break;
     }
     return nullptr;

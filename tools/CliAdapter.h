@@ -41,6 +41,10 @@ private:
     std::unique_ptr<CanLink> link_;
 };
 
+// False with a message in error for an adapter this tool cannot open (the command line is then
+// refused before anything else is looked at).
+bool CliAdapterAvailable(const AdapterDesc& desc, std::string& error);
+
 // The link for desc.Kind, not yet open; nullptr with a message in error for a kind this tool
 // cannot open.
 std::unique_ptr<CliLink> MakeCliLink(const AdapterDesc& desc, std::string& error);

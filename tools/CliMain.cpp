@@ -220,6 +220,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         if (!positional.empty()) return UsageError("ports takes no arguments");
         return 0;
     }
+    if (std::string error; !CliAdapterAvailable(o.adapter, error)) return UsageError(error);
     if (o.bitrateGiven && o.adapter.Kind == AdapterKind::Package)
         return UsageError("--bitrate needs --adapter slcan: the package adapter keeps its own bit rate");
     if (positional.empty()) return UsageError(o.command + " needs a PORT");
