@@ -206,8 +206,13 @@ void RT_COM::StopThreads() {
 
 void RT_COM::Close() {
     StopThreads();
-    // What was due and never reached the line is dropped, and counted.
-    if (sendQueue_) droppedSends_.fetch_add(sendQueue_->Drop(), std::memory_order_relaxed);
+    // What was due and never reached the line is dropped, and counted; the link's own commands
+    // were never frames.
+    if (sendQueue_) {
+        sendQueue_->Withdraw(kCommandOwner, TimePoint::min());
+        droppedSends_.fetch_add(sendQueue_->Drop(), std::memory_order_relaxed);
+    }
+    if (fd_ >= 0 && open_.load(std::memory_order_relaxed)) OnClosing();
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
         wakeFd_ = -1;
@@ -259,7 +264,13 @@ void RT_COM::ReaderLoop() {
     auto deliver = [&] {
         if (pending == 0) return;
         OnBytes(buffer, static_cast<uint32_t>(pending));
-        if (framingEnabled_) {
+        if (!framingEnabled_) {
+            int start = 0;
+            for (int read = 0; read < reads; ++read) {
+                OnReadBytes(buffer + start, static_cast<uint32_t>(readEnds[read] - start), readMicros[read]);
+                start = readEnds[read];
+            }
+        } else {
             int read = 0;
             for (int i = 0; i < pending; ++i) {
                 while (read + 1 < reads && i >= readEnds[read])
@@ -280,6 +291,7 @@ void RT_COM::ReaderLoop() {
     };
 
     while (!stopRequest_.load(std::memory_order_relaxed)) {
+        OnReaderWake();
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         pollfd& pfd = fds[0];
         const int ready = poll(fds, 2, pending > 0 ? kQuietMs : kIdleMs);
@@ -320,7 +332,12 @@ void RT_COM::ReaderLoop() {
 
 uint32_t RT_COM::Write(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs) {
     // Queued: the writer thread alone writes the line, so packages never interleave.
-    if (bytes == nullptr || !IsOpen() || sendMode_ == SendMode::Queued) return 0;
+    if (sendMode_ == SendMode::Queued) return 0;
+    return WriteNow(bytes, count, timeLimitMs);
+}
+
+uint32_t RT_COM::WriteNow(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs) {
+    if (bytes == nullptr || !IsOpen()) return 0;
     const uint64_t limitMs =
         timeLimitMs == kNoTimeLimit ? 1000ull * count + 50000ull : static_cast<uint64_t>(timeLimitMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
@@ -398,14 +415,32 @@ QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& siz
         return QueueResult::LinkDown;
     }
     size = EncodePackage(payload, length, txBuffer_.data());
-    const bool queued = due != nullptr ? sendQueue_->Push(txBuffer_.data(), size, *due, owner)
-                                       : sendQueue_->Push(txBuffer_.data(), size);
+    return Push(txBuffer_.data(), size, due, owner);
+}
+
+QueueResult RT_COM::Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner) {
+    const bool queued =
+        due != nullptr ? sendQueue_->Push(bytes, size, *due, owner) : sendQueue_->Push(bytes, size);
     if (!queued) {
-        refusedSends_.fetch_add(1, std::memory_order_relaxed);
-        sendStalled_.store(true, std::memory_order_relaxed);
+        if (owner != kCommandOwner) {
+            refusedSends_.fetch_add(1, std::memory_order_relaxed);
+            sendStalled_.store(true, std::memory_order_relaxed);
+        }
         return QueueResult::Full;
     }
     return QueueResult::Queued;
+}
+
+QueueResult RT_COM::QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner) {
+    if (bytes == nullptr || size == 0 || sendMode_ != SendMode::Queued || !sendQueue_ ||
+        size > sendQueue_->MaxPackageBytes())
+        return QueueResult::Invalid;
+    if (!IsOpen()) return QueueResult::Closed;
+    if (Health().Down()) {
+        if (owner != kCommandOwner) refusedSends_.fetch_add(1, std::memory_order_relaxed);
+        return QueueResult::LinkDown;
+    }
+    return Push(bytes, size, &due, owner);
 }
 
 void RT_COM::WriterLoop() {
@@ -417,8 +452,13 @@ void RT_COM::WriterLoop() {
         SendQueue::Released released;
         const size_t size = sendQueue_->Pop(package.data(), &released);
         if (size == 0) return;
+        OnQueuedWrite(package.data(), size, released.owner);
         const bool whole = WriteWhole(package.data(), size) == size;
         const TimePoint written = std::chrono::steady_clock::now();
+        if (released.owner == kCommandOwner) {
+            if (whole) DataFlowed(false);
+            continue;
+        }
         if (whole) {
             txPackages_.fetch_add(1, std::memory_order_relaxed);
             sendStalled_.store(false, std::memory_order_relaxed);
@@ -534,3 +574,11 @@ void RT_COM::OnBytes(const uint8_t* data, uint32_t length) {
     if (bytesCallback_ != nullptr) bytesCallback_(bytesUser_, data, length);
     rxBytes_.fetch_add(length, std::memory_order_relaxed);
 }
+
+void RT_COM::OnReadBytes(const uint8_t*, uint32_t, int64_t) {}
+
+void RT_COM::OnReaderWake() {}
+
+void RT_COM::OnQueuedWrite(const uint8_t*, size_t, uint64_t) {}
+
+void RT_COM::OnClosing() {}

@@ -15,10 +15,10 @@
 // ClearCounters and the setters run on one controlling thread (the user-interface thread). The
 // link makes two threads per open port: Open starts the reader thread and, in queued mode, the
 // writer thread; Close (and the destructor) stops both and joins them. The reader thread runs
-// OnBytes, the parser and OnPackage (and so the callbacks). The writer thread (queued mode) takes
-// packages from the send queue, which has its own lock and condition variable, waits for each
-// one's moment there (a withdrawal, a new package or Close wakes it), writes it, and then calls
-// the release observer.
+// OnBytes, the parser and OnPackage (and so the callbacks), or OnReadBytes for a link that reads
+// lines of its own. The writer thread (queued mode) takes packages from the send queue, which has
+// its own lock and condition variable, waits for each one's moment there (a withdrawal, a new
+// package or Close wakes it), writes it, and then calls the release observer.
 // The getters of the counters and of the health view read relaxed atomics, on any thread: a
 // reader accepts a value that is a moment old. Close must never be called from the reader or
 // the writer thread.
@@ -142,9 +142,32 @@ public:
     int32_t BaudRate() const { return baudRate_; }
 
 protected:
+    // Packages queued with this owner are the link's own commands to the adapter, not frames:
+    // TxPackages does not count them, the release observer never sees them, and Close drops them
+    // without counting them.
+    static constexpr uint64_t kCommandOwner = ~uint64_t(0);
+
     // Reader thread. Default versions call the registered callback, then count.
     virtual void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros);
     virtual void OnBytes(const uint8_t* data, uint32_t length);
+    // Reader thread, for a link without framing (a line protocol of its own): the bytes of one
+    // read, in order, with the time of that read, after OnBytes has seen the batch they are in.
+    virtual void OnReadBytes(const uint8_t* data, uint32_t length, int64_t micros);
+    // Reader thread: on every wake-up of the reader, at least once a second while the port is open.
+    virtual void OnReaderWake();
+    // Writer thread: the queued package it is about to write, and its owner.
+    virtual void OnQueuedWrite(const uint8_t* bytes, size_t size, uint64_t owner);
+    // Controlling thread, in Close: both threads have stopped and the device is still open, so
+    // WriteNow may put a last word on the line.
+    virtual void OnClosing();
+
+    // Queued mode: queues bytes as they are, without framing, to reach the line at `due`; the
+    // controlling thread's frames, and (owner kCommandOwner) the link's commands from the
+    // controlling or the reader thread. Refusals are counted as for QueuePackageAt, except for
+    // commands.
+    QueueResult QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner);
+    // Write whatever the send mode: only where no writer thread runs (blocking mode, OnClosing).
+    uint32_t WriteNow(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs);
 
     std::atomic<uint64_t> rxBytes_{0};
     std::atomic<uint64_t> rxPackages_{0};
@@ -167,6 +190,8 @@ private:
     // package is due at once.
     QueueResult Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due = nullptr,
                         uint64_t owner = 0);
+    // Pushes a ready package into the send queue, counting a refusal unless it is a command.
+    QueueResult Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner);
 
     void* packageUser_ = nullptr;
     void* bytesUser_ = nullptr;

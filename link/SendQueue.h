@@ -11,7 +11,8 @@
 // owner may withdraw its packages that are not yet due and not yet handed over; a package handed
 // to the writer is released and can no longer be withdrawn.
 //
-// Threads: Push, Withdraw and Size from the sending thread; Pop from the writer thread; Stop,
+// Threads: Push, Withdraw and Size from the sending thread (Push also from the link's reader
+// thread, for the link's own commands); Pop from the writer thread; Stop,
 // Drop and Restart from the thread that opens and closes the link while the writer thread is
 // stopping or gone. Every call takes the queue's own lock, briefly; Pop waits on its condition
 // variable (for a package, then for its moment), and Push, Withdraw and Stop wake it.

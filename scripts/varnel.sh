@@ -4,7 +4,8 @@
 #   scripts/varnel.sh test    install what is missing, build with warnings as errors, run every test:
 #                             CTest, then the tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             the Qt-free link and tools tests under ThreadSanitizer, a libFuzzer run of the
-#                             package parser, the Debian package's check and the formatting check
+#                             package and SLCAN parsers and the field codec, the Debian package's check and the
+#                             formatting check
 #   scripts/varnel.sh build   install and build only
 #   scripts/varnel.sh package install, build optimised, make build-package/varnel_<version>_<arch>.deb
 #   scripts/varnel.sh package-check  the package check of the test command alone (installs and
@@ -264,22 +265,27 @@ run_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600
 
-  # The fuzzing time is shared between the two targets, so the run takes as long as before.
-  local parser_seconds=$(( (FUZZ_SECONDS + 1) / 2 ))
-  local field_seconds=$(( FUZZ_SECONDS - parser_seconds ))
+  # The fuzzing time is shared between the three targets, so the run takes as long as before.
+  local parser_seconds=$(( (FUZZ_SECONDS + 2) / 3 ))
+  local slcan_seconds=$(( (FUZZ_SECONDS + 1) / 3 ))
+  local field_seconds=$(( FUZZ_SECONDS - parser_seconds - slcan_seconds ))
+  (( slcan_seconds > 0 )) || slcan_seconds=1
   (( field_seconds > 0 )) || field_seconds=1
-  log "libFuzzer: package parser for ${parser_seconds}s, typed field codec for ${field_seconds}s"
+  log "libFuzzer: package parser for ${parser_seconds}s, SLCAN parser for ${slcan_seconds}s, typed field codec for ${field_seconds}s"
   configure_build "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_LINK_ONLY=ON -DVARNEL_BENCH=OFF \
     -DVARNEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  local corpus
-  corpus=$(mktemp -d)
-  UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_parser" -max_total_time="$parser_seconds" -print_final_stats=1 \
-    "$corpus" "$ROOT/fuzz/corpus" 2>&1 | tail -n 12
-  rm -rf "$corpus"
-  corpus=$(mktemp -d)
-  UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_field" -max_total_time="$field_seconds" -print_final_stats=1 \
-    "$corpus" "$ROOT/fuzz/corpus_field" 2>&1 | tail -n 12
-  rm -rf "$corpus"
+  local target seconds corpus
+  for target in parser slcan field; do
+    case $target in
+      parser) seconds=$parser_seconds ;;
+      slcan) seconds=$slcan_seconds ;;
+      field) seconds=$field_seconds ;;
+    esac
+    corpus=$(mktemp -d)
+    UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+      "$corpus" "$ROOT/fuzz/corpus$([ "$target" = parser ] || echo "_$target")" 2>&1 | tail -n 12
+    rm -rf "$corpus"
+  done
 
   package_check
   format_check

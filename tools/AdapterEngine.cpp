@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "SlcanCodec.h"
 
 namespace {
 
@@ -63,10 +66,8 @@ AdapterStats AdapterEngine::Stats() const {
     return s;
 }
 
-int AdapterEngine::Run() {
-    start_ = Clock::now();
-    creditTime_ = start_;
-    credit_ = 0;
+void AdapterEngine::StartTraffic(Clock::time_point now) {
+    start_ = now;
     genNext_.clear();
     genIndex_.assign(config_.generators.size(), 0);
     for (const GeneratorSetup& g : config_.generators)
@@ -75,6 +76,12 @@ int AdapterEngine::Run() {
     replayDone_ = config_.replay.empty();
     replayCycleStart_ = start_;
     floodLeft_ = config_.flood;
+}
+
+int AdapterEngine::Run() {
+    StartTraffic(Clock::now());
+    creditTime_ = start_;
+    credit_ = 0;
 
     uint8_t buffer[4096];
     while (!stop_.load()) {
@@ -105,8 +112,11 @@ int AdapterEngine::Run() {
             const ssize_t n = read(fd_, buffer, sizeof buffer);
             if (n > 0) {
                 for (ssize_t i = 0; i < n; ++i) {
-                    if (parser_.ParseByte(buffer[i]))
+                    if (config_.protocol == AdapterProtocol::Slcan) {
+                        HandleSlcanByte(buffer[i]);
+                    } else if (parser_.ParseByte(buffer[i])) {
                         HandlePackage(parser_.Payload(), parser_.PackageLength());
+                    }
                 }
             } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
                 return errno;
@@ -127,9 +137,13 @@ void AdapterEngine::HandlePackage(const uint8_t* payload, uint32_t length) {
     }
     CanMessage m;
     std::memcpy(&m, payload, sizeof m);
+    HandleFrame(m);
+}
+
+void AdapterEngine::HandleFrame(const CanMessage& m) {
     framesReceived_.fetch_add(1);
     if (observer_) observer_(m);
-    if (config_.reply) {
+    if (config_.reply && config_.protocol == AdapterProtocol::Package) {
         CanMessage ack = m;
         ack.ReplyFlag = kAdapterReplyFlag;
         Queue(ack);
@@ -148,7 +162,99 @@ void AdapterEngine::HandlePackage(const uint8_t* payload, uint32_t length) {
     }
 }
 
+void AdapterEngine::HandleSlcanByte(uint8_t b) {
+    if (b != '\r') {
+        if (commandLength_ < sizeof command_) {
+            command_[commandLength_++] = static_cast<char>(b);
+        } else {
+            commandOverlong_ = true;
+        }
+        return;
+    }
+    const std::string_view line(command_, commandLength_);
+    const bool overlong = commandOverlong_;
+    commandLength_ = 0;
+    commandOverlong_ = false;
+    if (overlong) {
+        otherPackages_.fetch_add(1);
+        QueueText("\a");
+        return;
+    }
+    if (commandObserver_) commandObserver_(std::string(line));
+    HandleSlcanLine(line);
+}
+
+void AdapterEngine::HandleSlcanLine(std::string_view line) {
+    static constexpr uint32_t kRates[] = {10000,  20000,  50000,  100000, 125000,
+                                          250000, 500000, 800000, 1000000};
+    auto refuse = [&] {
+        otherPackages_.fetch_add(1);
+        QueueText("\a");
+    };
+    if (line.empty()) {
+        // An empty command: the adapter answers it as done (programs send it to clear its buffer).
+        QueueText("\r");
+        return;
+    }
+    switch (line[0]) {
+        case 'C':
+            if (line.size() != 1 || !channelOpen_) return refuse();
+            channelOpen_ = false;
+            listenOnly_ = false;
+            QueueText("\r");
+            return;
+        case 'S':
+            if (line.size() != 2 || channelOpen_ || line[1] < '0' || line[1] > '8') return refuse();
+            if (kRates[line[1] - '0'] == config_.refuseBitrate) return refuse();
+            bitrate_ = kRates[line[1] - '0'];
+            QueueText("\r");
+            return;
+        case 'O':
+        case 'L':
+            if (line.size() != 1 || channelOpen_ || bitrate_ == 0) return refuse();
+            channelOpen_ = true;
+            listenOnly_ = line[0] == 'L';
+            // Bus traffic starts with the channel; what fell due while it was closed never was.
+            StartTraffic(Clock::now());
+            QueueText("\r");
+            return;
+        case 'F': {
+            if (line.size() != 1 || !channelOpen_ || config_.statusFlags < 0) return refuse();
+            char answer[5];
+            std::snprintf(answer, sizeof answer, "F%02X\r",
+                          static_cast<unsigned>(config_.statusFlags & 0xFF));
+            QueueText(answer);
+            return;
+        }
+        case 't':
+        case 'T':
+        case 'r':
+        case 'R': {
+            if (!channelOpen_ || listenOnly_) return refuse();
+            // The frame line is read as the link reads the adapter's: the same codec.
+            SlcanParser reader;
+            SlcanEvent event = SlcanEvent::None;
+            for (char c : line)
+                reader.ParseByte(static_cast<uint8_t>(c));
+            event = reader.ParseByte('\r');
+            if (event != SlcanEvent::Frame) {
+                lost_.fetch_add(1);
+                QueueText("\a");
+                return;
+            }
+            const CanMessage m = reader.Frame();
+            QueueText(m.Format != 0 ? "Z\r" : "z\r");
+            HandleFrame(m);
+            return;
+        }
+        default:
+            return refuse();
+    }
+}
+
 void AdapterEngine::Produce(Clock::time_point now) {
+    // An SLCAN adapter passes bus traffic on only while its channel is open.
+    if (config_.protocol == AdapterProtocol::Slcan && !channelOpen_) return;
     for (size_t i = 0; i < config_.generators.size(); ++i) {
         const GeneratorSetup& g = config_.generators[i];
         const auto period = std::chrono::milliseconds(g.periodMs);
@@ -261,7 +367,22 @@ AdapterEngine::Clock::duration AdapterEngine::ReplayCycle() const {
     return std::max(std::chrono::duration_cast<Clock::duration>(cycle), Clock::duration(1));
 }
 
+void AdapterEngine::QueueText(std::string_view text) {
+    out_.insert(out_.end(), text.begin(), text.end());
+}
+
 void AdapterEngine::Queue(const CanMessage& m) {
+    if (config_.protocol == AdapterProtocol::Slcan) {
+        const size_t at = out_.size();
+        out_.resize(at + kSlcanFrameMax);
+        const size_t length = EncodeSlcanFrame(m, out_.data() + at);
+        const uint64_t number = packagesQueued_.fetch_add(1) + 1;
+        // A digit that is no hex digit: the whole line is unreadable.
+        if (config_.corruptEvery != 0 && number % config_.corruptEvery == 0) out_[at + 1] = 'G';
+        out_.resize(at + length);
+        if (config_.noiseEvery != 0 && number % config_.noiseEvery == 0) AppendNoise();
+        return;
+    }
     const auto* payload = reinterpret_cast<const uint8_t*>(&m);
     const size_t at = out_.size();
     out_.resize(at + MaxEncodedLength(kCanPayload));
@@ -289,6 +410,14 @@ void AdapterEngine::Queue(const CanMessage& m) {
 
 void AdapterEngine::AppendNoise() {
     const int count = 1 + static_cast<int>(rng_() % 4);
+    if (config_.protocol == AdapterProtocol::Slcan) {
+        // Noise on an ASCII line ends up as a line of its own: letters no line starts with.
+        static constexpr char kLetters[] = "ghijkmnopquvwxy";
+        for (int i = 0; i < count; ++i)
+            out_.push_back(static_cast<uint8_t>(kLetters[rng_() % (sizeof kLetters - 1)]));
+        out_.push_back('\r');
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         uint8_t b = static_cast<uint8_t>(rng_());
         // 0xAA could pair with the next start marker's first byte into a false start.
@@ -336,9 +465,11 @@ int AdapterEngine::Flush(Clock::time_point now) {
 
 AdapterEngine::Clock::time_point AdapterEngine::NextDeadline(Clock::time_point now) const {
     Clock::time_point next = now + kIdleWait;
+    // A closed SLCAN channel has no traffic to wait for.
+    const bool traffic = config_.protocol != AdapterProtocol::Slcan || channelOpen_;
     for (const Clock::time_point& t : genNext_)
-        next = std::min(next, t);
-    if (!replayDone_ && config_.replaySpeed > 0)
+        if (traffic) next = std::min(next, t);
+    if (traffic && !replayDone_ && config_.replaySpeed > 0)
         next = std::min(next, replayCycleStart_ + ReplayOffset(replayPos_));
     if (config_.baud > 0 && Backlog() > 0 && !writeBlocked_) {
         // Wait until the pacing allows the next byte, at least 1 ms.

@@ -2,8 +2,12 @@
 // The adapter's side of the serial link, as the simulator plays it: it cuts what the program
 // sends into packages, answers CAN frames (echo, adapter replies, answers to remote frames),
 // generates periodic traffic, replays candump logs and injects faults (wrong checksums, noise
-// between packages). It speaks through one non-blocking descriptor, normally a pseudo-terminal's
-// master, so tests can run it in-process on a pair of their own.
+// between packages). It speaks either the 16-byte packages or SLCAN: then it answers the
+// commands that open and close the channel ("C", "Sn", "O", "L"), the status flags ("F") and
+// acknowledges each frame ("z", "Z"); bus traffic flows only while the channel is open, and its
+// faults are unreadable lines (a frame with a digit that is not hex, a line of noise). It speaks through one
+// non-blocking descriptor, normally a pseudo-terminal's master, so tests can run it in-process on a pair of
+// their own.
 //
 // Threads: Run runs on one thread; RequestStop and Stats may be called from any thread (and
 // RequestStop from a signal handler). The frame observer runs on Run's thread.
@@ -13,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "CanMessage.h"
@@ -20,11 +26,19 @@
 #include "FrameCodec.h"
 #include "FrameGenerator.h"
 
+enum class AdapterProtocol {
+    Package,  // 16-byte CanMessage packages
+    Slcan,    // SLCAN's ASCII lines
+};
+
 struct AdapterConfig {
-    bool echo = false;          // every received frame comes back as a received frame
-    bool reply = false;         // every received frame is acknowledged (byte 13 = 0xFF)
-    bool answerRemote = false;  // a remote frame is answered by a data frame of zeros
-    int64_t baud = 0;           // paces sending at baud/10 bytes per second; 0: as fast as taken
+    AdapterProtocol protocol = AdapterProtocol::Package;
+    uint32_t refuseBitrate = 0;  // SLCAN: "Sn" for this bit rate is refused (BEL); 0: none is
+    int32_t statusFlags = 0;     // SLCAN: what "F" answers (0-255); -1: "F" is refused
+    bool echo = false;           // every received frame comes back as a received frame
+    bool reply = false;          // packages: every received frame is acknowledged (byte 13 = 0xFF)
+    bool answerRemote = false;   // a remote frame is answered by a data frame of zeros
+    int64_t baud = 0;            // paces sending at baud/10 bytes per second; 0: as fast as taken
     std::vector<GeneratorSetup> generators;
     std::vector<ReplayFrame> replay;
     double replaySpeed = 1.0;  // 0: as fast as the line takes
@@ -36,9 +50,9 @@ struct AdapterConfig {
 };
 
 struct AdapterStats {
-    uint64_t framesReceived = 0;  // 16-byte packages from the program
-    uint64_t otherPackages = 0;   // packages of another length
-    uint64_t lostPackages = 0;    // counted by the package parser
+    uint64_t framesReceived = 0;  // frames from the program (16-byte packages, SLCAN frame lines)
+    uint64_t otherPackages = 0;   // packages of another length; SLCAN: commands refused
+    uint64_t lostPackages = 0;    // counted by the package parser; SLCAN: unreadable frame lines
     uint64_t packagesQueued = 0;  // packages put on the way to the program
     uint64_t bytesSent = 0;
     uint64_t framesDropped = 0;  // generated or replayed frames dropped because nobody reads
@@ -47,6 +61,7 @@ struct AdapterStats {
 class AdapterEngine {
 public:
     using FrameObserver = std::function<void(const CanMessage&)>;
+    using CommandObserver = std::function<void(const std::string&)>;
 
     // fd stays owned by the caller and must be non-blocking.
     AdapterEngine(int fd, AdapterConfig config);
@@ -56,6 +71,8 @@ public:
 
     // Before Run: called for every CAN frame received from the program.
     void SetFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
+    // Before Run: SLCAN, called for every command line received (without its CR), frames too.
+    void SetCommandObserver(CommandObserver observer) { commandObserver_ = std::move(observer); }
 
     // Runs until RequestStop. Gives 0, or the errno of a failure of the descriptor.
     int Run();
@@ -75,7 +92,13 @@ private:
     Clock::duration ReplayOffset(size_t pos) const;
     Clock::duration ReplayCycle() const;
     void HandlePackage(const uint8_t* payload, uint32_t length);
+    void HandleFrame(const CanMessage& m);
+    void HandleSlcanByte(uint8_t b);
+    void HandleSlcanLine(std::string_view line);
+    // Restarts the generators, the replay and the flood from now (SLCAN: the channel opened).
+    void StartTraffic(Clock::time_point now);
     void Queue(const CanMessage& m);
+    void QueueText(std::string_view text);
     void AppendNoise();
     int Flush(Clock::time_point now);
     void Refill(Clock::time_point now);
@@ -85,6 +108,7 @@ private:
     int fd_;
     AdapterConfig config_;
     FrameObserver observer_;
+    CommandObserver commandObserver_;
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::mt19937_64 rng_;
@@ -111,4 +135,12 @@ private:
     Clock::time_point replayCycleStart_;
     uint64_t floodLeft_ = 0;
     uint64_t floodIndex_ = 0;
+
+    // SLCAN: the command line being read and the channel's state.
+    char command_[64] = {};
+    size_t commandLength_ = 0;
+    bool commandOverlong_ = false;
+    bool channelOpen_ = false;
+    bool listenOnly_ = false;
+    uint32_t bitrate_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,19 +21,22 @@
 
 #include "CanFrameSyntax.h"
 #include "CaptureLog.h"
+#include "CliAdapter.h"
 #include "FieldCommands.h"
 #include "FrameCodec.h"
 #include "FrameText.h"
 #include "NumberParse.h"
-#include "RtCan.h"
+#include "RtCom.h"
 #include "VarnelVersion.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: varnel-cli ports\n"
-    "       varnel-cli dump PORT [-b BAUD] [-n COUNT] [--duration SECONDS] [-L] [-q]\n"
-    "       varnel-cli send PORT [-b BAUD] [-i MS] [-r REPEAT] [-w MS] FRAME...\n"
+    "       varnel-cli dump PORT [--adapter KIND] [-b BAUD] [--bitrate N] [-n COUNT]\n"
+    "                            [--duration SECONDS] [-L] [-q]\n"
+    "       varnel-cli send PORT [--adapter KIND] [-b BAUD] [--bitrate N] [-i MS] [-r REPEAT]\n"
+    "                            [-w MS] FRAME...\n"
     "       varnel-cli encode TYPE LIST VALUE [TYPE LIST VALUE]...\n"
     "       varnel-cli decode TYPE LIST FRAME\n"
     "       varnel-cli --help | --version\n"
@@ -55,7 +59,12 @@ constexpr const char* kUsage =
     "\n"
     "  PORT              a name from 'ports' (ttyUSB0), a device path (/dev/pts/4, a symlink),\n"
     "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n"
-    "  -b BAUD           baud rate (default 115200)\n"
+    "  --adapter KIND    the adapter on PORT: package (the serial adapter of 16-byte packages,\n"
+    "                    the default) or slcan (an SLCAN adapter: LAWICEL-compatible ASCII lines)\n"
+    "  -b BAUD           baud rate of the serial line (default 115200)\n"
+    "  --bitrate N       slcan: the CAN bit rate in bit/s, one of 10000 20000 50000 100000 125000\n"
+    "                    250000 500000 800000 1000000 (default 500000); the package adapter keeps\n"
+    "                    its own\n"
     "  -n COUNT          dump: stop after COUNT frames (0: no limit)\n"
     "  --duration SECONDS  dump: stop after SECONDS (fractions allowed; 0: no limit)\n"
     "  -L                dump: print candump log lines, (seconds.micros) PORTNAME id#data,\n"
@@ -64,7 +73,9 @@ constexpr const char* kUsage =
     "  -q                dump: print only the summary\n"
     "  -i MS             send: milliseconds between frames (default 0)\n"
     "  -r REPEAT         send: send the list REPEAT times (default 1; 0: until interrupted)\n"
-    "  -w MS             send: longest wait for one write in milliseconds (default 5000)\n"
+    "  -w MS             send: longest wait for one frame in milliseconds (default 5000): for\n"
+    "                    its write, and with slcan also for the adapter's answer (z, Z or CR; a\n"
+    "                    BEL, the adapter's refusal, fails the send)\n"
     "  FRAME             <id>#<data>: id of 3 hex digits (standard, up to 7FF) or 8 (extended,\n"
     "                    up to 1FFFFFFF), data of 0 to 8 bytes as pairs of hex digits, optionally\n"
     "                    separated by '.'; <id>#R or <id>#R<len>: a remote frame of length 0-8.\n"
@@ -79,7 +90,8 @@ constexpr const char* kUsage =
     "A signal stops a send between writes (within 100 ms, whatever -w says).\n"
     "\n"
     "Exit status: 0 done, stopped by a signal, or the reader of dump's output went away;\n"
-    "1 the port could not be opened, hung up, a write to the port failed, or dump's output\n"
+    "1 the port could not be opened (an SLCAN adapter also: it refused or did not answer a command\n"
+    "of the open), hung up, a write to the port failed or the adapter refused a frame, or dump's output\n"
     "could not be written for another reason (a full disk); 2 a bad command line, FRAME, TYPE,\n"
     "LIST or VALUE (a float or double VALUE that is not a number; nothing has been sent or\n"
     "printed).\n";
@@ -109,6 +121,9 @@ int UsageError(const std::string& what) {
 struct Options {
     std::string command;
     std::string port;
+    // Kind, Plugin and Interface from --adapter; the rest from the operands and -b, --bitrate.
+    AdapterDesc adapter;
+    bool bitrateGiven = false;
     int32_t baud = 115200;
     uint64_t count = 0;
     double durationS = 0;
@@ -173,6 +188,14 @@ int ParseOptions(int argc, char** argv, Options& o) {
             if (!value(v)) return UsageError(name + " needs a value");
             if (!ParseDecimal(v, o.baud) || o.baud <= 0)
                 return UsageError("baud rate '" + std::string(v) + "' must be a whole number above 0");
+        } else if (a == "--adapter" && (isDump || isSend)) {
+            std::string error;
+            if (!value(v)) return UsageError(name + " needs package or slcan");
+            if (!ParseAdapterText(v, o.adapter, error)) return UsageError(error);
+        } else if (a == "--bitrate" && (isDump || isSend)) {
+            if (!value(v) || !ParseDecimal(v, o.adapter.Bitrate) || o.adapter.Bitrate == 0)
+                return UsageError("--bitrate needs a bit rate in bit/s");
+            o.bitrateGiven = true;
         } else if (a == "-n" && isDump) {
             if (!value(v) || !ParseDecimal(v, o.count))
                 return UsageError("-n needs a count of frames (0: no limit)");
@@ -197,8 +220,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
         if (!positional.empty()) return UsageError("ports takes no arguments");
         return 0;
     }
+    if (std::string error; !CliAdapterAvailable(o.adapter, error)) return UsageError(error);
+    if (o.bitrateGiven && o.adapter.Kind == AdapterKind::Package)
+        return UsageError("--bitrate needs --adapter slcan: the package adapter keeps its own bit rate");
     if (positional.empty()) return UsageError(o.command + " needs a PORT");
     o.port = positional[0];
+    o.adapter.Port = o.port;
+    o.adapter.BaudRate = o.baud;
     positional.erase(positional.begin());
     if (o.command == "dump") {
         if (!positional.empty()) return UsageError("dump takes one PORT, not '" + positional[0] + "'");
@@ -209,12 +237,14 @@ int ParseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
-void ReportOpenFailure(const Options& o, const RT_CAN& link) {
+void ReportOpenFailure(const Options& o, const CanLink& link) {
     const std::string path = RT_COM::ResolvePortPath(o.port);
     const int error = link.LastError();
     std::string where = o.port;
     if (!path.empty() && path != o.port) where += " (" + path + ")";
-    std::fprintf(stderr, "varnel-cli: cannot open %s: %s\n", where.c_str(), std::strerror(error));
+    const std::string failure = link.OpenFailure();
+    std::fprintf(stderr, "varnel-cli: cannot open %s: %s\n", where.c_str(),
+                 failure.empty() ? std::strerror(error) : failure.c_str());
     if (error == EACCES) {
         struct stat st {};
         std::string group = "dialout";
@@ -239,15 +269,12 @@ public:
         CanMessage message;
     };
 
-    // The link's package callback, on the reader thread.
-    static void OnPackage(void* user, const uint8_t* payload, uint32_t length, int64_t micros) {
-        if (length != sizeof(CanMessage)) return;
-        Entry e;
-        e.micros = micros;
-        std::memcpy(&e.message, payload, sizeof e.message);
+    // The link's frame callback, on the adapter's thread.
+    static void OnFrames(void* user, const RxFrame* frames, size_t count) {
         auto* self = static_cast<StampedFrames*>(user);
         std::lock_guard<std::mutex> lock(self->lock_);
-        self->queue_.push_back(e);
+        for (size_t i = 0; i < count; ++i)
+            self->queue_.push_back(Entry{frames[i].Micros(), frames[i].Msg});
     }
 
     // Main thread: replaces out (emptied first) with every frame received so far, in order.
@@ -273,14 +300,17 @@ int Dump(const Options& o) {
     // Declared before the link, so the link (and its reader thread, which calls into this) is
     // gone before it, however Dump is left.
     StampedFrames received;
-    RT_CAN link;
-    link.SetPackageCallback(&StampedFrames::OnPackage, &received);
+    std::string unavailable;
+    const std::unique_ptr<CliLink> cli = MakeCliLink(o.adapter, unavailable);
+    if (!cli) return UsageError(unavailable);
+    CanLink& link = cli->Link();
+    link.SetFrameCallback(&StampedFrames::OnFrames, &received);
     InstallSignals();
-    if (!link.Open(o.port, o.baud)) {
+    if (!link.Open(o.adapter)) {
         ReportOpenFailure(o, link);
         return 1;
     }
-    const std::string iface = CaptureInterfaceName(RT_COM::ResolvePortPath(o.port));
+    const std::string iface = CaptureInterfaceName(link.InterfaceName());
     const auto start = std::chrono::steady_clock::now();
     const auto duration = std::chrono::duration<double>(o.durationS);
     uint64_t shown = 0;
@@ -352,30 +382,6 @@ void AddMs(timespec& t, uint32_t ms) {
     }
 }
 
-enum class SendOutcome { Sent, Stopped, Failed };
-
-// Puts one frame's package on the line within waitMs, in writes of at most kWriteSliceMs each,
-// so that a stop request is seen soon even while the line takes nothing. written tells how much
-// of the package went out.
-SendOutcome SendFrame(RT_CAN& link, const CanMessage& m, uint32_t waitMs, size_t& written, size_t& size) {
-    constexpr uint32_t kWriteSliceMs = 100;
-    uint8_t package[MaxEncodedLength(sizeof(CanMessage))];
-    size = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, package);
-    written = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        const auto slice = static_cast<uint32_t>(std::clamp<long long>(left, 0, kWriteSliceMs));
-        written += link.Write(package + written, static_cast<uint32_t>(size - written), slice);
-        if (written == size) return SendOutcome::Sent;
-        // Write stops short only on an error or when its slice ran out (ETIMEDOUT).
-        if (link.LastError() != ETIMEDOUT) return SendOutcome::Failed;
-        if (g_stop) return SendOutcome::Stopped;
-        if (std::chrono::steady_clock::now() >= deadline) return SendOutcome::Failed;
-    }
-}
-
 int Send(const Options& o) {
     // Every frame is checked before the port is opened, so a bad list sends nothing.
     std::vector<CanMessage> frames;
@@ -386,9 +392,12 @@ int Send(const Options& o) {
             return UsageError("bad frame '" + text + "': " + error);
         frames.push_back(m);
     }
-    RT_CAN link;
+    std::string error;
+    const std::unique_ptr<CliLink> cli = MakeCliLink(o.adapter, error);
+    if (!cli) return UsageError(error);
+    CanLink& link = cli->Link();
     InstallSignals();
-    if (!link.Open(o.port, o.baud)) {
+    if (!link.Open(o.adapter)) {
         ReportOpenFailure(o, link);
         return 1;
     }
@@ -405,22 +414,19 @@ int Send(const Options& o) {
             first = false;
             size_t written = 0;
             size_t size = 0;
-            const SendOutcome outcome = SendFrame(link, frames[i], o.waitMs, written, size);
-            if (outcome == SendOutcome::Stopped) {
-                if (written > 0)
+            std::string why;
+            const CliSendOutcome outcome = cli->SendFrame(frames[i], o.waitMs, g_stop, written, size, why);
+            if (outcome == CliSendOutcome::Stopped) {
+                if (written > 0 && written < size)
                     std::fprintf(
                         stderr,
                         "varnel-cli: stopped while sending %s: %zu of its %zu bytes are on the line\n",
                         o.frames[i].c_str(), written, size);
                 break;
             }
-            if (outcome == SendOutcome::Failed) {
-                const int error = link.LastError();
+            if (outcome == CliSendOutcome::Failed) {
                 std::fprintf(stderr, "varnel-cli: %s: sending %s failed: %s\n", o.port.c_str(),
-                             o.frames[i].c_str(),
-                             error == ETIMEDOUT
-                                 ? ("no room on the line within " + std::to_string(o.waitMs) + " ms").c_str()
-                                 : std::strerror(error));
+                             o.frames[i].c_str(), why.c_str());
                 return 1;
             }
         }

@@ -22,7 +22,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: varnel-adapter-sim [--link PATH] [--baud N] [--echo] [--reply] [--answer-remote] [--print]\n"
+    "usage: varnel-adapter-sim [--link PATH] [--baud N] [--protocol package|slcan]\n"
+    "                          [--refuse-bitrate N] [--echo] [--reply] [--answer-remote] [--print]\n"
     "                          [--gen ID:PERIOD_MS[:PATTERN]]... [--replay FILE [--speed X] [--loop]]\n"
     "                          [--corrupt-every N] [--noise-every N] [--seed N] [--flood N]\n"
     "       varnel-adapter-sim --help | --version\n"
@@ -33,8 +34,15 @@ constexpr const char* kUsage =
     "  --link PATH        make PATH a symlink to that device, removed at exit (a dangling symlink\n"
     "                     is replaced; a file or a symlink that still leads somewhere is refused)\n"
     "  --baud N           pace what is sent at N/10 bytes per second (default: as fast as taken)\n"
+    "  --protocol P       package: the 16-byte packages (the default); slcan: SLCAN's ASCII lines.\n"
+    "                     An SLCAN adapter answers C, S0-S8, O, L and F (status flags 00), sends\n"
+    "                     z or Z for every frame it takes and BEL for a command it refuses, and\n"
+    "                     passes bus traffic (generators, replay, flood) only while its channel is\n"
+    "                     open; its faults are unreadable lines\n"
+    "  --refuse-bitrate N slcan: refuse (BEL) the S command of the bit rate N bit/s\n"
     "  --echo             send every received frame back as a received frame\n"
-    "  --reply            acknowledge every received frame with an adapter reply (byte 13 = 0xFF)\n"
+    "  --reply            package: acknowledge every received frame with an adapter reply\n"
+    "                     (byte 13 = 0xFF)\n"
     "  --answer-remote    answer a remote frame with a data frame of the same identifier, format\n"
     "                     and length, data 0\n"
     "  --print            print every received frame on stdout as Varnel's receive display does\n"
@@ -49,8 +57,10 @@ constexpr const char* kUsage =
     "                     with their line numbers and skipped\n"
     "  --speed X          replay X times as fast (default 1; 0: as fast as the line takes)\n"
     "  --loop             replay the log again and again\n"
-    "  --corrupt-every N  give every N-th package sent a wrong checksum (0: off)\n"
-    "  --noise-every N    put a few random bytes (never 0xAA) after every N-th package (0: off)\n"
+    "  --corrupt-every N  give every N-th package sent a wrong checksum (slcan: a digit that is\n"
+    "                     not hex) (0: off)\n"
+    "  --noise-every N    put a few random bytes (never 0xAA) after every N-th package (slcan: a\n"
+    "                     line of a few letters) (0: off)\n"
     "  --seed N           seed of the noise and the random pattern (default: a random seed)\n"
     "  --flood N          send N frames (identifier 100, a counter in bytes 0-3, length 8) as fast\n"
     "                     as the line takes them, then keep running\n"
@@ -110,6 +120,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
             o.print = true;
         } else if (a == "--loop") {
             o.config.replayLoop = true;
+        } else if (a == "--protocol") {
+            if (!value() || (v != "package" && v != "slcan"))
+                return UsageError("--protocol needs package or slcan");
+            o.config.protocol = v == "slcan" ? AdapterProtocol::Slcan : AdapterProtocol::Package;
+        } else if (a == "--refuse-bitrate") {
+            if (!value() || !ParseDecimal(v, o.config.refuseBitrate) || o.config.refuseBitrate == 0)
+                return UsageError("--refuse-bitrate needs a bit rate in bit/s");
         } else if (a == "--link") {
             if (!value() || v.empty()) return UsageError("--link needs a PATH");
             o.linkPath = std::string(v);
@@ -144,6 +161,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
             return UsageError("unknown option '" + name + "'");
         }
     }
+    const bool slcan = o.config.protocol == AdapterProtocol::Slcan;
+    if (slcan && o.config.reply)
+        return UsageError("--reply is for the package protocol (SLCAN answers z or Z)");
+    if (!slcan && o.config.refuseBitrate != 0) return UsageError("--refuse-bitrate needs --protocol slcan");
     if (o.replayPath.empty() && (o.speedGiven || o.config.replayLoop))
         return UsageError("--speed and --loop need --replay");
     return 0;

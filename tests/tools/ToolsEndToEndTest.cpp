@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -488,6 +489,139 @@ TEST_F(ToolsEndToEnd, DumpLogReplaysToTheSameFrames) {
     EXPECT_EQ(replay.process().Stderr().find(".log:"), std::string::npos) << replay.process().Stderr();
 }
 
+TEST_F(ToolsEndToEnd, SlcanSendAndDumpThroughTheSimulator) {
+    {
+        Sim sim({"--protocol", "slcan", "--echo", "--print"});
+        ASSERT_FALSE(sim.path().empty());
+        // -w waits for each frame's acknowledgement as well.
+        const ToolResult r = Cli({"send", sim.path(), "--adapter", "slcan", "--bitrate", "250000", "-w",
+                                  "2000", "123#DEADBEEF", "18FF50E5#01.02.03", "7FF#R8", "000#", "-r", "2"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<CanMessage> expected = {
+            MakeFrame(0x123, 0, 0, 4, {0xDE, 0xAD, 0xBE, 0xEF}),
+            MakeFrame(0x18FF50E5, 1, 0, 3, {1, 2, 3}),
+            MakeFrame(0x7FF, 0, 1, 8),
+            MakeFrame(0, 0, 0, 0),
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (const CanMessage& m : expected) {
+                std::string line;
+                ASSERT_TRUE(sim.process().ReadLine(line, 10s));
+                EXPECT_EQ(line, FrameText(m));
+            }
+        }
+        EXPECT_EQ(sim.Stop(), 0);
+        EXPECT_NE(sim.process().Stderr().find("rx_frames=8 lost=0"), std::string::npos)
+            << sim.process().Stderr();
+    }
+    {
+        Sim sim({"--protocol", "slcan", "--gen", "123:3", "--gen", "18FF50E5:5:random", "--seed", "7"});
+        ASSERT_FALSE(sim.path().empty());
+        const ToolResult r = Cli({"dump", sim.path(), "--adapter", "slcan", "-L", "-n", "8"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The interface column names the port, as for the package adapter.
+        static const std::regex line(R"(\(\d{10}\.\d{6}\) pts\d+ (123#[0-9A-F]{8}|18FF50E5#[0-9A-F]{16}))");
+        const std::vector<std::string> lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 8u) << r.out;
+        for (const std::string& l : lines)
+            EXPECT_TRUE(std::regex_match(l, line)) << l;
+        const Summary s = ReadSummary(r.err);
+        ASSERT_TRUE(s.found) << r.err;
+        EXPECT_GE(s.rxFrames, 8u);
+        // The line's ASCII bytes: "t1234" + 8 digits + CR at least per frame.
+        EXPECT_GE(s.rxBytes, 8u * 14);
+        EXPECT_EQ(s.lost, 0u);
+        // The simulator's faults are unreadable lines, counted as lost.
+        Sim faulty({"--protocol", "slcan", "--gen", "123:2", "--corrupt-every", "3"});
+        ASSERT_FALSE(faulty.path().empty());
+        const ToolResult lossy = Cli({"dump", faulty.path(), "--adapter", "slcan", "-n", "20", "-q"});
+        ASSERT_EQ(lossy.status, 0) << lossy.err;
+        const Summary l = ReadSummary(lossy.err);
+        EXPECT_GE(l.lost, 8u);
+        EXPECT_LE(l.lost * 2, l.rxFrames + 4);
+    }
+}
+
+TEST_F(ToolsEndToEnd, SlcanOpenFailuresAndAdapterOptions) {
+    Sim sim({"--protocol", "slcan", "--refuse-bitrate", "500000", "--print"});
+    ASSERT_FALSE(sim.path().empty());
+    const std::string port = sim.path();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> inErr;
+    };
+    const std::vector<Case> cases = {
+        {{"send", port, "--adapter", "slcan", "123#00"},
+         1,
+         {"cannot open", "refused \"S6\"", "500000 bit/s"}},
+        {{"dump", port, "--adapter", "slcan", "--bitrate", "33333"}, 1, {"cannot open", "33333 bit/s"}},
+        {{"send", port, "--adapter", "socketcan:can0", "123#00"}, 2, {"socketcan:can0", "PLUGIN:INTERFACE"}},
+        {{"dump", "--adapter", "virtualcan:tcp://localhost:35468/can0"},
+         2,
+         {"'virtualcan:tcp://localhost:35468/can0' is a Qt SerialBus interface"}},
+        {{"dump", port, "--adapter", "lawicel"}, 2, {"unknown adapter 'lawicel'"}},
+        {{"dump", port, "--adapter"}, 2, {"--adapter needs"}},
+        {{"send", port, "--bitrate", "250000", "123#00"}, 2, {"--bitrate needs --adapter slcan"}},
+        {{"send", port, "--adapter", "slcan", "--bitrate", "x", "123#00"}, 2, {"--bitrate needs a bit rate"}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const ToolResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& text : c.inErr)
+            EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    }
+    // The refused opens left the port free and sent no frame: the adapter's first frame is this one.
+    ASSERT_EQ(Cli({"send", port, "--adapter", "slcan", "--bitrate", "1000000", "7AA#01"}).status, 0);
+    std::string line;
+    ASSERT_TRUE(sim.process().ReadLine(line, 10s));
+    EXPECT_EQ(line, FrameText(MakeFrame(0x7AA, 0, 0, 1, {1})));
+}
+
+TEST_F(ToolsEndToEnd, SlcanSendWaitsForTheAdaptersAnswer) {
+    // An adapter of the test's own: it carries out every command, refuses extended frames (BEL)
+    // and leaves standard frames unanswered.
+    PseudoTerminal pty;
+    std::string error;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    std::atomic<bool> stop{false};
+    std::thread adapter([&] {
+        std::string line;
+        char c = 0;
+        while (!stop) {
+            pollfd pfd{pty.Master(), POLLIN, 0};
+            if (poll(&pfd, 1, 10) <= 0 || read(pty.Master(), &c, 1) != 1) continue;
+            if (c != '\r') {
+                line.push_back(c);
+                continue;
+            }
+            const char first = line.empty() ? '\0' : line[0];
+            line.clear();
+            if (first == 't') continue;
+            const char answer = first == 'T' ? '\a' : '\r';
+            EXPECT_EQ(write(pty.Master(), &answer, 1), 1);
+        }
+    });
+    const ToolResult refused = Cli({"send", pty.SlavePath(), "--adapter", "slcan", "00000123#01"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("sending 00000123#01 failed: the adapter refused it (BEL)"), std::string::npos)
+        << refused.err;
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult silent = Cli({"send", pty.SlavePath(), "--adapter", "slcan", "-w", "300", "123#01"});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_NE(silent.err.find("sending 123#01 failed: the adapter did not answer within 300 ms"),
+              std::string::npos)
+        << silent.err;
+    stop = true;
+    adapter.join();
+}
+
 TEST_F(ToolsEndToEnd, SimulatorRefusesBadArguments) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--gen", "123:0"}, "period '0'"},
@@ -496,6 +630,9 @@ TEST_F(ToolsEndToEnd, SimulatorRefusesBadArguments) {
         {{"--speed", "2"}, "need --replay"},
         {{"--corrupt-every", "x"}, "--corrupt-every needs a whole number"},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--protocol", "can"}, "--protocol needs package or slcan"},
+        {{"--protocol", "slcan", "--reply"}, "--reply is for the package protocol"},
+        {{"--refuse-bitrate", "500000"}, "--refuse-bitrate needs --protocol slcan"},
     };
     for (const auto& [args, text] : cases) {
         std::vector<std::string> argv = args;
