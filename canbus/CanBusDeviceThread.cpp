@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CanBusLink.h"
+#include "SocketCanBitrate.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ CanBusOpenResult CanBusWorker::Open() {
     }
     const QVariant rate = device_->configurationParameter(QCanBusDevice::BitRateKey);
     bool ok = false;
-    const uint32_t bitrate = rate.isValid() ? rate.toUInt(&ok) : 0;
-    shared_.configuredBitrate.store(ok ? bitrate : 0, std::memory_order_relaxed);
+    uint32_t bitrate = rate.isValid() ? rate.toUInt(&ok) : 0;
+    if (!ok) bitrate = 0;
+    if (bitrate == 0 && adapter_.Plugin == "socketcan") bitrate = ReadSocketCanBitrate(adapter_.Interface);
+    shared_.configuredBitrate.store(bitrate, std::memory_order_relaxed);
     healthTimer_.start();
     return {true, {}, 0};
 }

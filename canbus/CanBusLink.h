@@ -11,8 +11,14 @@
 // Bit rate: 0 uses the interface as the system configured it; any other rate is given to the
 // plugin before it connects (BitRateKey), and a plugin that refuses it fails the open with its
 // own words and the command that sets a SocketCAN interface's rate. After an open,
-// ConfiguredBitrate() gives the rate the plugin reports for the interface (0 when it reports
-// none); Adapter().Bitrate stays what was asked for.
+// ConfiguredBitrate() gives the rate the plugin reports for the interface, or for SocketCAN the
+// rate the kernel has for it (0 when neither says: vcan, virtualcan); Adapter().Bitrate stays
+// what was asked for.
+//
+// Error frames by kind (Health): BusOffErrors, ErrorPassiveErrors (a controller that went
+// error-passive), ArbitrationErrors, and ControllerErrors for every other error the controller
+// reports (its other controller problems, protocol violations, missing acknowledgements,
+// transceiver and bus errors, transmit timeouts).
 //
 // Listen-only: Qt's plugins have no setting for it, so the link itself takes no part: every send
 // is refused and counted.

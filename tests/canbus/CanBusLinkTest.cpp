@@ -12,6 +12,7 @@
 #include "CanBusLink.h"
 #include "CanBusTestKit.h"
 #include "RxHandOver.h"
+#include "SocketCanBitrate.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -202,6 +203,11 @@ TEST(CanBusVirtual, BlockingSendWaitsForTheDeviceAndListenOnlySendsNothing) {
     EXPECT_EQ(link.Send(&m, 1000), kCanNotSent);
     EXPECT_EQ(link.GetRefusedSends(), 1u);
     EXPECT_EQ(link.GetTxPackages(), 1u);
+}
+
+TEST(SocketCanBitrate, NoneForAnInterfaceWithoutBitTimingOrNoInterface) {
+    EXPECT_EQ(ReadSocketCanBitrate("lo"), 0u);
+    EXPECT_EQ(ReadSocketCanBitrate("varnel-none0"), 0u);
 }
 
 // The first vcan interface the system has ("ip link add dev vcan0 type vcan").
