@@ -90,6 +90,8 @@ CanBusOpenResult CanBusWorker::Open() {
     connect(device_.get(), &QCanBusDevice::errorOccurred, this, &CanBusWorker::OnError);
     connect(device_.get(), &QCanBusDevice::framesReceived, this, &CanBusWorker::OnFramesReceived);
     connect(device_.get(), &QCanBusDevice::stateChanged, this, &CanBusWorker::OnStateChanged);
+    // Some plugins refuse a setting at once, others while they connect: both count as the open's.
+    opening_ = true;
     if (adapter_.Bitrate != 0)
         device_->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(quint32(adapter_.Bitrate)));
     // SocketCAN hands over no error frames unless asked.
@@ -98,7 +100,6 @@ CanBusOpenResult CanBusWorker::Open() {
             QCanBusDevice::ErrorFilterKey,
             QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
 
-    opening_ = true;
     if (!device_->connectDevice()) {
         opening_ = false;
         return Fail(device_->errorString(), EIO);

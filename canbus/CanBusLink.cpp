@@ -1,5 +1,6 @@
 #include "CanBusLink.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "CanBusDeviceThread.h"
@@ -124,7 +125,9 @@ CanSendResult CanBusLink::SendBlocking(const CanMessage& message, uint32_t timeL
         shared_->refused.fetch_add(1, std::memory_order_relaxed);
         return kCanNotSent;
     }
-    const auto limit = timeLimitMs == kNoTimeLimit ? kBlockingLimit : std::chrono::milliseconds(timeLimitMs);
+    const auto limit = timeLimitMs == kNoTimeLimit ? kBlockingLimit
+                                                   : std::max<std::chrono::milliseconds>(
+                                                         std::chrono::milliseconds(timeLimitMs), kHandOver);
     return thread_->SendBlocking(message, std::chrono::steady_clock::now() + limit) ? kCanSent : kCanNotSent;
 }
 

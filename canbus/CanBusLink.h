@@ -61,6 +61,9 @@ public:
     static constexpr std::chrono::milliseconds kOpenLimit{3000};
     // A blocking send with no time limit waits at most this long.
     static constexpr std::chrono::milliseconds kBlockingLimit{60000};
+    // A blocking send waits at least this long, whatever its limit: the frame must reach the
+    // device thread before the device can take it.
+    static constexpr std::chrono::milliseconds kHandOver{20};
 
     CanBusLink();
     ~CanBusLink() override;

@@ -3,7 +3,8 @@
 // frames), CanBusLink receives them on its device thread and hands them over in batches, and a
 // drain thread takes them out every 10 ms as the window's receive timer does. Prints the frames
 // per second held, the frames lost (sequence numbers carried in the data), and the CPU share of
-// the drain thread and of the whole process.
+// the drain thread and of the whole process. Then 2000 timed sends, one every millisecond: how
+// late the device thread handed each over and wrote it after its due moment (never before).
 //   bench_canbus_receive [seconds] [frames per second]      (default: 5 s at 21000)
 
 #include <sys/resource.h>
@@ -14,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +79,21 @@ int main(int argc, char** argv) {
     CanBusLink link;
     RxHandOver rx;
     rx.Attach(link);
+    link.SetSendMode(SendMode::Queued);
+    constexpr size_t kTimed = 2000;
+    struct Lateness {
+        std::vector<double> handed = std::vector<double>(kTimed), written = std::vector<double>(kTimed);
+        std::atomic<size_t> count{0};
+        static void Observe(void* user, const LinkRelease& r) {
+            auto* self = static_cast<Lateness*>(user);
+            const size_t i = self->count.load();
+            if (i >= kTimed) return;
+            self->handed[i] = std::chrono::duration<double, std::micro>(r.handed - r.due).count();
+            self->written[i] = std::chrono::duration<double, std::micro>(r.written - r.due).count();
+            self->count.store(i + 1);
+        }
+    } lateness;
+    link.SetReleaseObserver(&Lateness::Observe, &lateness);
     AdapterDesc adapter;
     adapter.Kind = AdapterKind::CanBus;
     adapter.Plugin = "virtualcan";
@@ -146,7 +164,20 @@ int main(int argc, char** argv) {
     drain.join();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double processCpu = ProcessCpuSeconds() - process0;
+
+    CanMessage timed{};
+    timed.MsgID = 0x321;
+    timed.DataLen = 8;
+    const auto first = Clock::now() + std::chrono::milliseconds(100);
+    for (size_t i = 0; i < kTimed; ++i)
+        link.SendAt(&timed, first + std::chrono::milliseconds(i), 1);
+    while (lateness.count.load() < kTimed && Clock::now() < first + std::chrono::seconds(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     link.Close();
+    auto percentiles = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::array<double, 4>{v.front(), v[v.size() / 2], v[v.size() * 99 / 100], v.back()};
+    };
 
     const uint64_t got = received.load();
     std::printf("canbus receive through virtualcan: %u frames sent in %.1f s (%.0f frames/s asked)\n", sent,
@@ -158,5 +189,16 @@ int main(int argc, char** argv) {
     std::printf(
         "  drain thread CPU %.2f %% of one core; whole process (peer, server, device thread) %.1f %%\n",
         100.0 * drainCpu / wall, 100.0 * processCpu / wall);
-    return got == sent && gaps.load() == 0 ? 0 : 1;
+    const size_t released = lateness.count.load();
+    std::printf("timed sends: %zu of %zu released\n", released, kTimed);
+    if (released == kTimed) {
+        const auto h = percentiles(lateness.handed);
+        const auto w = percentiles(lateness.written);
+        std::printf("  handed over after due (us): min %.0f, median %.0f, p99 %.0f, max %.0f\n", h[0], h[1],
+                    h[2], h[3]);
+        std::printf("  written after due (us):      min %.0f, median %.0f, p99 %.0f, max %.0f\n", w[0], w[1],
+                    w[2], w[3]);
+    }
+    return got == sent && gaps.load() == 0 && released == kTimed && percentiles(lateness.handed)[0] >= 0 ? 0
+                                                                                                         : 1;
 }
