@@ -328,9 +328,15 @@ void CanBusWorker::PumpSends() {
                 if (next == SendQueue::TimePoint::max()) return;
                 const auto wait = next - Clock::now();
                 if (wait > kSleepOut) {
-                    // Woken a millisecond early by the timer; the rest is slept out.
+                    // Woken a millisecond or more early by the timer; the rest is slept out.
                     releaseTimer_.start(
                         std::chrono::duration_cast<std::chrono::milliseconds>(wait - kSleepOut / 2));
+                    return;
+                }
+                if (written > 0) {
+                    // The device's own events (its writes, received frames) go first; the sleep
+                    // comes on the next turn.
+                    releaseTimer_.start(0);
                     return;
                 }
                 std::this_thread::sleep_until(next);
