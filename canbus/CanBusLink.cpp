@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "CanBusDeviceThread.h"
+#include "VirtualCanServer.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool CanBusLink::Open(const AdapterDesc& adapter) {
         shared_->lastError.store(EINVAL, std::memory_order_relaxed);
         return false;
     }
+    if (adapter_.Plugin == "virtualcan") KeepVirtualCanServer(QString::fromStdString(adapter_.Interface));
     shared_->hungUp.store(false, std::memory_order_relaxed);
     shared_->errorsInARow.store(0, std::memory_order_relaxed);
     shared_->sendStalled.store(false, std::memory_order_relaxed);

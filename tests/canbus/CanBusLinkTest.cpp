@@ -210,6 +210,22 @@ TEST(SocketCanBitrate, NoneForAnInterfaceWithoutBitTimingOrNoInterface) {
     EXPECT_EQ(ReadSocketCanBitrate("varnel-none0"), 0u);
 }
 
+// The link that opens the bus first in its process (each CTest test is a process of its own) and
+// reopens it still carries frames: the bus server outlives the link's device thread.
+TEST(CanBusVirtual, TheBusOutlivesTheLinkThatOpenedItFirst) {
+    CanBusLink link;
+    RxHandOver rx;
+    rx.Attach(link);
+    ASSERT_TRUE(link.Open(CanBus("virtualcan", VirtualBus().toStdString()))) << link.OpenFailure();
+    link.Close();
+    AdapterDesc listen = CanBus("virtualcan", VirtualBus().toStdString());
+    listen.ListenOnly = true;
+    ASSERT_TRUE(link.Open(listen)) << link.OpenFailure();
+    PeerDevice peer;
+    ASSERT_TRUE(peer.Open(QStringLiteral("virtualcan"), VirtualBus()));
+    EXPECT_TRUE(ReachesLink(peer, rx, link));
+}
+
 // The first vcan interface the system has ("ip link add dev vcan0 type vcan").
 QString VcanInterface() {
     const QStringList names =
