@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <thread>
+
 #include "CanBusLink.h"
 #include "CanBusTestKit.h"
 #include "FakeCanCommands.h"
@@ -94,6 +97,28 @@ TEST_F(CanBusFake, AFullKernelQueueIsRetriedNotCounted) {
     EXPECT_EQ(link.GetRefusedSends(), 0u);
     EXPECT_EQ(link.GetDroppedSends(), 0u);
     EXPECT_EQ(link.Health().ErrorsInARow, 0u);
+}
+
+TEST(CanBusFakeBlocking, ASendWaitsOutAFullKernelQueue) {
+    CanBusLink link;
+    RxHandOver rx;
+    rx.Attach(link);
+    ASSERT_TRUE(link.Open(Fake("fake0"))) << link.OpenFailure();
+    const CanMessage full = MakeMessage(kFakeCommandId, {kFakeKernelQueueFull, 5});
+    ASSERT_EQ(link.Send(&full, 1000), kCanSent);
+    const CanMessage m = MakeMessage(0x300, {4});
+    EXPECT_EQ(link.Send(&m, 1000), kCanSent);
+    EXPECT_EQ(link.GetTxPackages(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return rx.Size() == 1; }));
+    // The kernel queue stays full past the limit: the send gives up, says why, and the frame
+    // never goes out later.
+    const CanMessage longer = MakeMessage(kFakeCommandId, {kFakeKernelQueueFull, 200});
+    ASSERT_EQ(link.Send(&longer, 1000), kCanSent);
+    EXPECT_EQ(link.Send(&m, 30), kCanNotSent);
+    EXPECT_EQ(link.LastError(), ETIMEDOUT);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(rx.Size(), 1u);
+    EXPECT_EQ(link.GetTxPackages(), 3u);
 }
 
 TEST_F(CanBusFake, AFullSendQueueRefusesAndCounts) {
