@@ -1,5 +1,7 @@
 #include "AdapterFactory.h"
 
+#include "CanBusInterfaces.h"
+#include "CanBusLink.h"
 #include "RtCan.h"
 #include "SlcanLink.h"
 
@@ -10,11 +12,14 @@ std::unique_ptr<CanLink> MakeAdapter(AdapterKind kind) {
         case AdapterKind::Slcan:
             return std::make_unique<SlcanLink>();
         case AdapterKind::CanBus:
-            break;
+            return std::make_unique<CanBusLink>();
     }
     return nullptr;
 }
 
 std::vector<CanInterfaceEntry> ListCanInterfaces() {
-    return {};
+    std::vector<CanInterfaceEntry> entries;
+    for (const CanBusInterface& found : ListCanBusInterfaces())
+        entries.push_back({QString::fromStdString(found.Text()), QString::fromStdString(found.Description)});
+    return entries;
 }

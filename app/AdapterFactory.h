@@ -19,5 +19,5 @@ struct CanInterfaceEntry {
     QString Name;         // "PLUGIN:INTERFACE", as stored and typed: "socketcan:can0"
     QString Description;  // the plugin's words for it; may be empty
 };
-// The interfaces the system offers now, in the plugins' order; empty for a build without them.
+// The Qt SerialBus interfaces the system offers now, in the plugins' order.
 std::vector<CanInterfaceEntry> ListCanInterfaces();

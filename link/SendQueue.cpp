@@ -68,17 +68,35 @@ size_t SendQueue::Pop(uint8_t* out, Released* released) {
             ready_.wait_until(guard, due);
             continue;
         }
-        Entry& e = entries_[at];
-        const size_t first = std::min<size_t>(e.size, ring_.size() - e.offset);
-        std::memcpy(out, ring_.data() + e.offset, first);
-        std::memcpy(out + first, ring_.data(), e.size - first);
-        e.live = false;
-        --count_;
-        const size_t size = e.size;
-        if (released != nullptr) *released = Released{due, now, e.owner};
-        Reclaim();
-        return size;
+        return Take(at, due, now, out, released);
     }
+}
+
+size_t SendQueue::TryPop(uint8_t* out, Released* released, TimePoint& nextDue) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nextDue = TimePoint::max();
+    if (stopped_ || count_ == 0) return 0;
+    const size_t at = FirstDue();
+    const TimePoint due = entries_[at].due;
+    const TimePoint now = Clock::now();
+    if (now < due) {
+        nextDue = due;
+        return 0;
+    }
+    return Take(at, due, now, out, released);
+}
+
+size_t SendQueue::Take(size_t at, TimePoint due, TimePoint now, uint8_t* out, Released* released) {
+    Entry& e = entries_[at];
+    const size_t first = std::min<size_t>(e.size, ring_.size() - e.offset);
+    std::memcpy(out, ring_.data() + e.offset, first);
+    std::memcpy(out + first, ring_.data(), e.size - first);
+    e.live = false;
+    --count_;
+    const size_t size = e.size;
+    if (released != nullptr) *released = Released{due, now, e.owner};
+    Reclaim();
+    return size;
 }
 
 size_t SendQueue::Withdraw(uint64_t owner, TimePoint after) {

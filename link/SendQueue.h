@@ -12,7 +12,7 @@
 // to the writer is released and can no longer be withdrawn.
 //
 // Threads: Push, Withdraw and Size from the sending thread (Push also from the link's reader
-// thread, for the link's own commands); Pop from the writer thread; Stop,
+// thread, for the link's own commands); Pop and TryPop from the writer thread; Stop,
 // Drop and Restart from the thread that opens and closes the link while the writer thread is
 // stopping or gone. Every call takes the queue's own lock, briefly; Pop waits on its condition
 // variable (for a package, then for its moment), and Push, Withdraw and Stop wake it.
@@ -52,6 +52,11 @@ public:
     // out (room for maxPackageBytes) and gives its size; 0 once stopped. released, when given,
     // tells when it was due and when it was handed over.
     size_t Pop(uint8_t* out, Released* released = nullptr);
+    // Pop without waiting, for a writer that runs an event loop and keeps its own timer: moves
+    // the package due first into out when its moment has come and gives its size; otherwise gives
+    // 0 and sets nextDue to the moment the first queued package is due (TimePoint::max() when the
+    // queue is empty or stopped).
+    size_t TryPop(uint8_t* out, Released* released, TimePoint& nextDue);
 
     // Takes out every package of owner that is still queued and due after `after`; gives how
     // many. Packages due at or before `after` stay (they were due before the owner changed its
@@ -81,6 +86,8 @@ private:
     size_t FirstDue() const;
     // Under the lock: gives the ring's room of entries at the head that are no longer live.
     void Reclaim();
+    // Under the lock: hands over the live entry at `at`, due at `due`, at moment `now`.
+    size_t Take(size_t at, TimePoint due, TimePoint now, uint8_t* out, Released* released);
 
     mutable std::mutex lock_;
     std::condition_variable ready_;

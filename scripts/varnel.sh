@@ -20,7 +20,7 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqcustomplot-dev libgl-dev
+  qt6-base-dev qt6-serialbus-dev libqt6sql6-sqlite libsqlite3-dev libqcustomplot-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-noto-mono qt6-translations-l10n
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin

@@ -70,6 +70,34 @@ TEST(SendQueue, HoldsPackagesInOrderWithinBothBounds) {
     }
 }
 
+TEST(SendQueue, TryPopHandsOverOnlyWhatIsDueAndSaysWhenTheNextIs) {
+    using namespace std::chrono_literals;
+    SendQueue q(4, 64, 8);
+    Bytes out(8);
+    SendQueue::TimePoint next;
+    EXPECT_EQ(q.TryPop(out.data(), nullptr, next), 0u);
+    EXPECT_EQ(next, SendQueue::TimePoint::max());
+
+    const auto now = SendQueue::Clock::now();
+    const Bytes later = Filled(3, 1), soon = Filled(2, 9);
+    ASSERT_TRUE(q.Push(later.data(), later.size(), now + 1h, 5));
+    ASSERT_TRUE(q.Push(soon.data(), soon.size(), now + 30ms, 6));
+    EXPECT_EQ(q.TryPop(out.data(), nullptr, next), 0u);
+    EXPECT_EQ(next, now + 30ms);
+
+    std::this_thread::sleep_until(now + 30ms);
+    SendQueue::Released released;
+    ASSERT_EQ(q.TryPop(out.data(), &released, next), soon.size());
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 2), soon);
+    EXPECT_EQ(released.owner, 6u);
+    EXPECT_GE(released.handed, released.due);
+    EXPECT_EQ(q.TryPop(out.data(), nullptr, next), 0u);
+    EXPECT_EQ(next, now + 1h);
+    q.Stop();
+    EXPECT_EQ(q.TryPop(out.data(), nullptr, next), 0u);
+    EXPECT_EQ(next, SendQueue::TimePoint::max());
+}
+
 TEST(SendQueue, PackagesWrapAroundTheRingUnchanged) {
     // 7-byte packages in a 16-byte ring: every third package straddles the ring's end.
     SendQueue q(4, 16, 7);
