@@ -29,14 +29,23 @@
 #include "RtCom.h"
 #include "VarnelVersion.h"
 
+#ifdef VARNEL_CLI_CANBUS
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include "CliCanBus.h"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
     "usage: varnel-cli ports\n"
     "       varnel-cli dump PORT [--adapter KIND] [-b BAUD] [--bitrate N] [-n COUNT]\n"
     "                            [--duration SECONDS] [-L] [-q]\n"
+    "       varnel-cli dump --adapter PLUGIN:INTERFACE [--bitrate N] [-n COUNT] ...\n"
     "       varnel-cli send PORT [--adapter KIND] [-b BAUD] [--bitrate N] [-i MS] [-r REPEAT]\n"
     "                            [-w MS] FRAME...\n"
+    "       varnel-cli send --adapter PLUGIN:INTERFACE [--bitrate N] [-i MS] ... FRAME...\n"
     "       varnel-cli encode TYPE LIST VALUE [TYPE LIST VALUE]...\n"
     "       varnel-cli decode TYPE LIST FRAME\n"
     "       varnel-cli --help | --version\n"
@@ -44,7 +53,8 @@ constexpr const char* kUsage =
     "Talks to a serial-to-CAN adapter (or varnel-adapter-sim) through its serial port, and packs\n"
     "and reads the typed fields of data-group pages and chart series without one.\n"
     "\n"
-    "  ports             list the serial ports, one name per line\n"
+    "  ports             list the serial ports, one name per line, then the Qt SerialBus\n"
+    "                    interfaces, one PLUGIN:INTERFACE per line (socketcan:can0)\n"
     "  dump              print every CAN frame received, one line each, as Varnel's receive\n"
     "                    display shows it; stop after COUNT frames, after SECONDS, on Ctrl-C\n"
     "                    (SIGINT, SIGTERM, SIGHUP, SIGQUIT), when the port hangs up or when the\n"
@@ -61,10 +71,14 @@ constexpr const char* kUsage =
     "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n"
     "  --adapter KIND    the adapter on PORT: package (the serial adapter of 16-byte packages,\n"
     "                    the default) or slcan (an SLCAN adapter: LAWICEL-compatible ASCII lines)\n"
+    "  --adapter PLUGIN:INTERFACE  a Qt SerialBus interface instead of a PORT: socketcan:can0,\n"
+    "                    virtualcan:tcp://127.0.0.1:35468/can0 (split at the first colon)\n"
     "  -b BAUD           baud rate of the serial line (default 115200)\n"
     "  --bitrate N       slcan: the CAN bit rate in bit/s, one of 10000 20000 50000 100000 125000\n"
     "                    250000 500000 800000 1000000 (default 500000); the package adapter keeps\n"
-    "                    its own\n"
+    "                    its own; a Qt SerialBus interface is set to N where its plugin can (a\n"
+    "                    SocketCAN interface needs network-administration rights for it), and is\n"
+    "                    used as the system configured it without --bitrate\n"
     "  -n COUNT          dump: stop after COUNT frames (0: no limit)\n"
     "  --duration SECONDS  dump: stop after SECONDS (fractions allowed; 0: no limit)\n"
     "  -L                dump: print candump log lines, (seconds.micros) PORTNAME id#data,\n"
@@ -190,7 +204,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return UsageError("baud rate '" + std::string(v) + "' must be a whole number above 0");
         } else if (a == "--adapter" && (isDump || isSend)) {
             std::string error;
-            if (!value(v)) return UsageError(name + " needs package or slcan");
+            if (!value(v)) return UsageError(name + " needs package, slcan or PLUGIN:INTERFACE");
             if (!ParseAdapterText(v, o.adapter, error)) return UsageError(error);
         } else if (a == "--bitrate" && (isDump || isSend)) {
             if (!value(v) || !ParseDecimal(v, o.adapter.Bitrate) || o.adapter.Bitrate == 0)
@@ -220,14 +234,24 @@ int ParseOptions(int argc, char** argv, Options& o) {
         if (!positional.empty()) return UsageError("ports takes no arguments");
         return 0;
     }
-    if (std::string error; !CliAdapterAvailable(o.adapter, error)) return UsageError(error);
+#ifdef VARNEL_CLI_CANBUS
+    const bool canBus = o.adapter.Kind == AdapterKind::CanBus;
+#else
+    const bool canBus = false;
+#endif
+    if (std::string error; !canBus && !CliAdapterAvailable(o.adapter, error)) return UsageError(error);
     if (o.bitrateGiven && o.adapter.Kind == AdapterKind::Package)
         return UsageError("--bitrate needs --adapter slcan: the package adapter keeps its own bit rate");
-    if (positional.empty()) return UsageError(o.command + " needs a PORT");
-    o.port = positional[0];
-    o.adapter.Port = o.port;
-    o.adapter.BaudRate = o.baud;
-    positional.erase(positional.begin());
+    if (canBus) {
+        // The interface is named by --adapter; there is no serial port.
+        o.port = o.adapter.Plugin + ":" + o.adapter.Interface;
+    } else {
+        if (positional.empty()) return UsageError(o.command + " needs a PORT");
+        o.port = positional[0];
+        o.adapter.Port = o.port;
+        o.adapter.BaudRate = o.baud;
+        positional.erase(positional.begin());
+    }
     if (o.command == "dump") {
         if (!positional.empty()) return UsageError("dump takes one PORT, not '" + positional[0] + "'");
     } else {
@@ -238,6 +262,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
 }
 
 void ReportOpenFailure(const Options& o, const CanLink& link) {
+    if (o.adapter.Kind == AdapterKind::CanBus) {
+        const std::string failure = link.OpenFailure();
+        std::fprintf(stderr, "varnel-cli: cannot open %s: %s\n", o.port.c_str(),
+                     failure.empty() ? std::strerror(link.LastError()) : failure.c_str());
+        return;
+    }
     const std::string path = RT_COM::ResolvePortPath(o.port);
     const int error = link.LastError();
     std::string where = o.port;
@@ -293,7 +323,19 @@ private:
 int Ports() {
     for (const std::string& name : RT_COM::EnumComPorts())
         std::printf("%s\n", name.c_str());
+#ifdef VARNEL_CLI_CANBUS
+    for (const std::string& name : CanBusInterfaceNames())
+        std::printf("%s\n", name.c_str());
+#endif
     return 0;
+}
+
+// The link for the options' adapter, not yet open.
+std::unique_ptr<CliLink> MakeLink(const Options& o, std::string& error) {
+#ifdef VARNEL_CLI_CANBUS
+    if (o.adapter.Kind == AdapterKind::CanBus) return MakeCanBusCliLink(o.adapter, error);
+#endif
+    return MakeCliLink(o.adapter, error);
 }
 
 int Dump(const Options& o) {
@@ -301,7 +343,7 @@ int Dump(const Options& o) {
     // gone before it, however Dump is left.
     StampedFrames received;
     std::string unavailable;
-    const std::unique_ptr<CliLink> cli = MakeCliLink(o.adapter, unavailable);
+    const std::unique_ptr<CliLink> cli = MakeLink(o, unavailable);
     if (!cli) return UsageError(unavailable);
     CanLink& link = cli->Link();
     link.SetFrameCallback(&StampedFrames::OnFrames, &received);
@@ -393,7 +435,7 @@ int Send(const Options& o) {
         frames.push_back(m);
     }
     std::string error;
-    const std::unique_ptr<CliLink> cli = MakeCliLink(o.adapter, error);
+    const std::unique_ptr<CliLink> cli = MakeLink(o, error);
     if (!cli) return UsageError(error);
     CanLink& link = cli->Link();
     InstallSignals();
@@ -460,6 +502,15 @@ int main(int argc, char** argv) {
     const int parsed = ParseOptions(argc, argv, o);
     if (parsed == -1) return 0;
     if (parsed != 0) return parsed;
+#ifdef VARNEL_CLI_CANBUS
+    // Qt SerialBus loads its plugins and runs the device's thread only under an application.
+    std::unique_ptr<QCoreApplication> qt;
+    if (o.command == "ports" || o.adapter.Kind == AdapterKind::CanBus) {
+        qt = std::make_unique<QCoreApplication>(argc, argv);
+        // The virtualcan plugin tells of every client that comes and goes, on the dump's output.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.virtualcan.info=false"));
+    }
+#endif
     if (o.command == "ports") return Ports();
     if (o.command == "dump") return Dump(o);
     if (o.command == "encode" || o.command == "decode") return FieldCommand(o);
