@@ -9,9 +9,10 @@ void ShownLines::Append(uint64_t seq) {
         // A block closed before it is full gives back the room it reserved.
         if (!blocks_.empty() && blocks_.back().offsets.size() < kBlockLines)
             blocks_.back().offsets.shrink_to_fit();
-        // Storage doubles as the block fills, so a full block (a power of two) holds exactly its
-        // lines and only the newest block keeps spare room.
+        // A block takes its whole room at once: full blocks hold exactly their lines, and only
+        // the newest keeps spare room (at most 16 KiB).
         blocks_.push_back({seq, end_, {}});
+        blocks_.back().offsets.reserve(kBlockLines);
     }
     Block& last = blocks_.back();
     last.offsets.push_back(static_cast<uint32_t>(seq - last.base));

@@ -1,6 +1,7 @@
 #pragma once
 // The lines a display filter shows, as the trace's sequence numbers in increasing order, at
-// 4 bytes a line: each block of up to 64 Ki lines keeps its first line's sequence as a 64-bit
+// 4 bytes a line (plus ~48 bytes a block, and the newest block's spare room): each block of up
+// to 4 Ki lines keeps its first line's sequence as a 64-bit
 // base and every line as a 32-bit offset from it. A line more than 2^32 − 1 sequences past its
 // block's base starts a new block, so a trace longer than 2^32 lines costs nothing extra unless
 // shown lines lie billions of lines apart (then ~60 bytes a block, each holding fewer lines).
@@ -31,7 +32,7 @@ public:
     // Bytes the list takes (its blocks' storage).
     size_t Bytes() const;
 
-    static constexpr size_t kBlockLines = 64 * 1024;
+    static constexpr size_t kBlockLines = 4096;
 
 private:
     struct Block {
