@@ -65,7 +65,7 @@ public:
     const QString& Path() const { return path_; }
     QSqlDatabase Connection() const;
 
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 4;
 
 private:
     friend class ConfigTransaction;

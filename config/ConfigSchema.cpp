@@ -10,7 +10,8 @@ namespace {
 const char* const kCreationScript = R"sql(
 CREATE TABLE VLConfig (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  COM TEXT, BaudRate TEXT, Kind TEXT, NativeStyle TEXT, SkinName TEXT, UseSkins TEXT, ShowRxTime TEXT);
+  COM TEXT, BaudRate TEXT, Kind TEXT, NativeStyle TEXT, SkinName TEXT, UseSkins TEXT, ShowRxTime TEXT,
+  Adapter TEXT, CanBitrate TEXT, ListenOnly TEXT, CanInterface TEXT, ShowOverview TEXT, DisplayFilter TEXT);
 CREATE TABLE VLTxPage (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   PageName TEXT, MsgID TEXT);
@@ -35,8 +36,9 @@ CREATE TABLE VLRxSeries (
   XID TEXT, XItem TEXT, XDataType TEXT, XFormat TEXT,
   YID TEXT, YItem TEXT, YDataType TEXT, YFormat TEXT,
   K TEXT, B TEXT, Color TEXT);
-INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime)
-  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1', '0');
+INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime,
+  Adapter, CanBitrate, ListenOnly, CanInterface, ShowOverview, DisplayFilter)
+  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1', '0', '0', '0', '0', '', '0', '');
 )sql";
 
 // A column a schema version added to a table that existed before it.
@@ -48,13 +50,24 @@ struct AddedColumn {
 const AddedColumn kAddedColumns[] = {
     // The receive display's time column switch, kept with the look.
     {2, "VLConfig", "ShowRxTime"},
+    // The adapter's kind and its CAN settings; the serial port and its rate stay in COM and
+    // BaudRate.
+    {3, "VLConfig", "Adapter"},
+    {3, "VLConfig", "CanBitrate"},
+    {3, "VLConfig", "ListenOnly"},
+    {3, "VLConfig", "CanInterface"},
+    // The per-identifier overview's switch and the text display's filter.
+    {4, "VLConfig", "ShowOverview"},
+    {4, "VLConfig", "DisplayFilter"},
 };
 
 }  // namespace
 
 const std::vector<TableColumns>& ConfigTables() {
     static const std::vector<TableColumns> tables = {
-        {"VLConfig", {"ID", "COM", "BaudRate", "Kind", "NativeStyle", "SkinName", "UseSkins", "ShowRxTime"}},
+        {"VLConfig",
+         {"ID", "COM", "BaudRate", "Kind", "NativeStyle", "SkinName", "UseSkins", "ShowRxTime", "Adapter",
+          "CanBitrate", "ListenOnly", "CanInterface", "ShowOverview", "DisplayFilter"}},
         {"VLTxPage", {"ID", "PageName", "MsgID"}},
         {"VLTxDataGroup", {"ID", "PageID", "DataGroupType", "DataGroupName", "DataGroupItem"}},
         {"VLTxRecord",
@@ -87,6 +100,22 @@ std::vector<UpgradeStatement> UpgradeStatements(int toVersion) {
             // workspace's row does, off, so that no row the program reads holds a null.
             return {{QStringLiteral("ALTER TABLE VLConfig ADD COLUMN ShowRxTime TEXT"), {}},
                     {QStringLiteral("UPDATE VLConfig SET ShowRxTime=?"), {QStringLiteral("0")}}};
+        case 3:
+            // Every earlier workspace used the package adapter, with its own CAN bit rate.
+            return {
+                {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN Adapter TEXT"), {}},
+                {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN CanBitrate TEXT"), {}},
+                {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN ListenOnly TEXT"), {}},
+                {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN CanInterface TEXT"), {}},
+                {QStringLiteral("UPDATE VLConfig SET Adapter=?, CanBitrate=?, ListenOnly=?, CanInterface=?"),
+                 {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                  QString(QLatin1String(""))}}};
+        case 4:
+            // The overview starts hidden and the display unfiltered, as in a new workspace.
+            return {{QStringLiteral("ALTER TABLE VLConfig ADD COLUMN ShowOverview TEXT"), {}},
+                    {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN DisplayFilter TEXT"), {}},
+                    {QStringLiteral("UPDATE VLConfig SET ShowOverview=?, DisplayFilter=?"),
+                     {QStringLiteral("0"), QString(QLatin1String(""))}}};
         default:
             return {};
     }

@@ -17,6 +17,10 @@ const QString kUpdatePort = QStringLiteral("UPDATE VLConfig SET COM=?, BaudRate=
 const QString kUpdateLook =
     QStringLiteral("UPDATE VLConfig SET Kind=?, NativeStyle=?, SkinName=?, UseSkins=?");
 const QString kUpdateShowRxTime = QStringLiteral("UPDATE VLConfig SET ShowRxTime=?");
+const QString kUpdateAdapter =
+    QStringLiteral("UPDATE VLConfig SET Adapter=?, CanBitrate=?, ListenOnly=?, CanInterface=?");
+const QString kUpdateShowOverview = QStringLiteral("UPDATE VLConfig SET ShowOverview=?");
+const QString kUpdateDisplayFilter = QStringLiteral("UPDATE VLConfig SET DisplayFilter=?");
 // A table emptied by hand gets its one row back, with the settings of a new workspace, so that
 // the choice the user makes is kept instead of an update that changes nothing.
 const QString kInsertIfEmpty = QStringLiteral(
@@ -104,5 +108,76 @@ void WriteShowRxTime(ConfigQuery& q, bool on) {
                      QVariantList{vlconfig::kNewWorkspacePort, vlconfig::kNewWorkspaceBaudRate} +
                          vlconfig::kNewWorkspaceLook + QVariantList{Flag(on)});
         q.ExecuteSql(vlconfig::kUpdateShowRxTime, {Flag(on)});
+    });
+}
+
+namespace {
+
+// A value a row added by hand may leave out: empty (or null) reads as the fallback.
+int64_t IntOr(ConfigQuery& q, const QString& field, int64_t fallback) {
+    if (q.FieldText(field).trimmed().isEmpty()) return fallback;
+    return q.FieldInt(field);
+}
+
+// A table emptied by hand gets its one row back with the settings of a new workspace before a
+// single setting is updated, as WriteLookAndFeel does.
+void EnsureRow(ConfigQuery& q) {
+    q.ExecuteSql(vlconfig::kInsertIfEmpty,
+                 QVariantList{vlconfig::kNewWorkspacePort, vlconfig::kNewWorkspaceBaudRate} +
+                     vlconfig::kNewWorkspaceLook + QVariantList{vlconfig::kNewWorkspaceShowRxTime});
+}
+
+}  // namespace
+
+std::optional<AdapterSettings> ReadAdapterSettings(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取适配器设置失败"), [&]() -> std::optional<AdapterSettings> {
+        q.OpenSql(vlconfig::kSelect);
+        std::optional<AdapterSettings> settings;
+        if (!q.Eof()) {
+            AdapterSettings s;
+            s.Adapter = static_cast<int32_t>(IntOr(q, QStringLiteral("Adapter"), 0));
+            const int64_t bitrate = IntOr(q, QStringLiteral("CanBitrate"), 0);
+            s.CanBitrate = bitrate > 0 ? static_cast<uint32_t>(bitrate) : 0;
+            s.ListenOnly = IntOr(q, QStringLiteral("ListenOnly"), 0) != 0;
+            s.CanInterface = q.FieldText(QStringLiteral("CanInterface"));
+            settings = s;
+        }
+        q.CloseSql();
+        return settings;
+    });
+}
+
+void WriteAdapterSettings(ConfigQuery& q, const AdapterSettings& s) {
+    Purposed(QStringLiteral("保存适配器设置失败"), [&] {
+        EnsureRow(q);
+        q.ExecuteSql(vlconfig::kUpdateAdapter,
+                     {QString::number(s.Adapter), QString::number(s.CanBitrate), Flag(s.ListenOnly),
+                      s.CanInterface.isNull() ? QString(QLatin1String("")) : s.CanInterface});
+    });
+}
+
+std::optional<ViewFilterSettings> ReadViewFilterSettings(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取显示过滤设置失败"), [&]() -> std::optional<ViewFilterSettings> {
+        q.OpenSql(vlconfig::kSelect);
+        std::optional<ViewFilterSettings> settings;
+        if (!q.Eof())
+            settings = ViewFilterSettings{IntOr(q, QStringLiteral("ShowOverview"), 0) != 0,
+                                          q.FieldText(QStringLiteral("DisplayFilter"))};
+        q.CloseSql();
+        return settings;
+    });
+}
+
+void WriteShowOverview(ConfigQuery& q, bool on) {
+    Purposed(QStringLiteral("保存显示ID概览设置失败"), [&] {
+        EnsureRow(q);
+        q.ExecuteSql(vlconfig::kUpdateShowOverview, {Flag(on)});
+    });
+}
+
+void WriteDisplayFilter(ConfigQuery& q, const QString& filter) {
+    Purposed(QStringLiteral("保存显示过滤设置失败"), [&] {
+        EnsureRow(q);
+        q.ExecuteSql(vlconfig::kUpdateDisplayFilter, {filter.isNull() ? QString(QLatin1String("")) : filter});
     });
 }

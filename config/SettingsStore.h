@@ -34,3 +34,28 @@ std::optional<bool> ReadShowRxTime(ConfigQuery& q);
 // With no row in VLConfig, inserts one holding the settings of a new workspace and the switch, so
 // that the choice is never silently dropped.
 void WriteShowRxTime(ConfigQuery& q, bool on);
+
+// The adapter the port commands open ("串口配置"), kept with the serial port settings. Adapter:
+// 0 the package adapter, 1 SLCAN, 2 a Qt SerialBus interface; CanBitrate in bit/s, 0 for the
+// adapter's own; CanInterface "PLUGIN:INTERFACE" for a Qt SerialBus interface. nullopt when
+// VLConfig has no row; empty values (a row added by hand) read as the package adapter's defaults.
+struct AdapterSettings {
+    int32_t Adapter = 0;
+    uint32_t CanBitrate = 0;
+    bool ListenOnly = false;
+    QString CanInterface;
+};
+std::optional<AdapterSettings> ReadAdapterSettings(ConfigQuery& q);
+void WriteAdapterSettings(ConfigQuery& q, const AdapterSettings& s);
+
+// The per-identifier overview's switch ("显示ID概览") and the text display's filter ("过滤:").
+// nullopt when VLConfig has no row; empty values read as hidden and unfiltered.
+struct ViewFilterSettings {
+    bool ShowOverview = false;
+    QString DisplayFilter;
+};
+std::optional<ViewFilterSettings> ReadViewFilterSettings(ConfigQuery& q);
+// With no row in VLConfig, each inserts one holding the settings of a new workspace and the
+// value, so that the choice is never silently dropped.
+void WriteShowOverview(ConfigQuery& q, bool on);
+void WriteDisplayFilter(ConfigQuery& q, const QString& filter);

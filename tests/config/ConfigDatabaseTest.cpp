@@ -32,7 +32,13 @@ const std::vector<ExpectedTable>& ExpectedSchema() {
           {"NativeStyle", "TEXT"},
           {"SkinName", "TEXT"},
           {"UseSkins", "TEXT"},
-          {"ShowRxTime", "TEXT"}}},
+          {"ShowRxTime", "TEXT"},
+          {"Adapter", "TEXT"},
+          {"CanBitrate", "TEXT"},
+          {"ListenOnly", "TEXT"},
+          {"CanInterface", "TEXT"},
+          {"ShowOverview", "TEXT"},
+          {"DisplayFilter", "TEXT"}}},
         {"VLTxPage", {{"ID", "INTEGER"}, {"PageName", "TEXT"}, {"MsgID", "TEXT"}}},
         {"VLTxDataGroup",
          {{"ID", "INTEGER"},
@@ -160,10 +166,12 @@ TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
         }
     }
     const auto config = sql.Rows(
-        "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime, "
-        "typeof(COM), typeof(BaudRate) FROM VLConfig");
+        "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime, Adapter, CanBitrate, "
+        "ListenOnly, CanInterface, ShowOverview, DisplayFilter, typeof(COM), typeof(BaudRate), "
+        "typeof(CanInterface), typeof(DisplayFilter) FROM VLConfig");
     ASSERT_EQ(config.size(), 1u);
-    EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "0", "text", "text"}));
+    EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "0", "0", "0", "0", "",
+                                       "0", "", "text", "text", "text", "text"}));
     EXPECT_EQ(sql.Value("PRAGMA user_version").toInt(), ConfigDatabase::kSchemaVersion);
 
     // The published file by itself, without the log beside it, holds the whole default.

@@ -153,6 +153,40 @@ TEST_F(ConfigStoreTest, TheTimeColumnSwitchIsKeptWithTheLookAndNeverDropped) {
     EXPECT_EQ(sql_->Rows(all), (std::vector<QVariantList>{{"1", "115200", "2", "0", "Pumpkin", "0", "0"}}));
 }
 
+TEST_F(ConfigStoreTest, TheAdapterAndTheViewFilterAreKeptAndReadSafelyWhenWrittenByHand) {
+    WriteAdapterSettings(*q_, {1, 250000, true, QString()});
+    WriteShowOverview(*q_, true);
+    WriteDisplayFilter(*q_, QStringLiteral("!7DF, 100-1FF"));
+    EXPECT_EQ(sql_->Rows("SELECT Adapter, CanBitrate, ListenOnly, CanInterface, typeof(CanInterface), "
+                         "ShowOverview, DisplayFilter FROM VLConfig"),
+              (std::vector<QVariantList>{{"1", "250000", "1", "", "text", "1", "!7DF, 100-1FF"}}));
+
+    // A row added by hand without the new values reads as the package adapter, unfiltered; a
+    // negative bit rate as the adapter's own.
+    sql_->Exec("DELETE FROM VLConfig");
+    sql_->Exec("INSERT INTO VLConfig(COM, BaudRate) VALUES('2', '9600')");
+    std::optional<AdapterSettings> adapter = ReadAdapterSettings(*q_);
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->Adapter, 0);
+    EXPECT_EQ(adapter->CanBitrate, 0u);
+    EXPECT_FALSE(adapter->ListenOnly);
+    std::optional<ViewFilterSettings> view = ReadViewFilterSettings(*q_);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->ShowOverview);
+    EXPECT_EQ(view->DisplayFilter, QString());
+    sql_->Exec("UPDATE VLConfig SET CanBitrate='-5'");
+    EXPECT_EQ(ReadAdapterSettings(*q_)->CanBitrate, 0u);
+
+    // An emptied table: nothing to read; each setting brings the row back with a new workspace's
+    // settings and itself.
+    sql_->Exec("DELETE FROM VLConfig");
+    EXPECT_EQ(ReadAdapterSettings(*q_), std::nullopt);
+    EXPECT_EQ(ReadViewFilterSettings(*q_), std::nullopt);
+    WriteDisplayFilter(*q_, QStringLiteral("18FF50E5"));
+    EXPECT_EQ(sql_->Rows("SELECT COM, BaudRate, SkinName, DisplayFilter FROM VLConfig"),
+              (std::vector<QVariantList>{{"1", "115200", "MoneyTwins", "18FF50E5"}}));
+}
+
 TEST_F(ConfigStoreTest, RowsComeBackInTheOrderTheyWereWritten) {
     const auto ids = RewriteTxPage(*db_, *q_, kBasicTxPageId, {Row("a"), Row("b"), Row("c")});
     ASSERT_EQ(ids.size(), 3u);

@@ -1,5 +1,6 @@
-// A workspace written by the first version of the program: opened, it is upgraded in one
-// transaction with every row kept; an upgrade that fails leaves the file exactly as it was.
+// A workspace written by an earlier version of the program: opened, it is upgraded in one
+// transaction with every row kept, step by step from whichever version it holds; an upgrade that
+// fails leaves the file exactly as it was.
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -88,6 +89,28 @@ void WriteVersion1Workspace(const QString& path, int version) {
     sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
 }
 
+// The columns a later version added, as that version's program wrote them: a version-2 file
+// holds the time column switch (on), a version-3 file also the adapter (SLCAN at 250 kbit/s).
+void AddLaterColumns(PlainSql& sql, int version) {
+    if (version >= 2) {
+        sql.Exec("ALTER TABLE VLConfig ADD COLUMN ShowRxTime TEXT");
+        sql.Exec("UPDATE VLConfig SET ShowRxTime='1'");
+    }
+    if (version >= 3) {
+        for (const char* column : {"Adapter", "CanBitrate", "ListenOnly", "CanInterface"})
+            sql.Exec(QStringLiteral("ALTER TABLE VLConfig ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
+        sql.Exec("UPDATE VLConfig SET Adapter='1', CanBitrate='250000', ListenOnly='1', CanInterface=''");
+    }
+    sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
+}
+
+// Columns added after the first version: AllRows compares the first version's columns only.
+bool AddedLater(const QString& column) {
+    static const QStringList added = {"ShowRxTime",   "Adapter",      "CanBitrate",   "ListenOnly",
+                                      "CanInterface", "ShowOverview", "DisplayFilter"};
+    return added.contains(column);
+}
+
 using TableRows = std::map<QString, std::vector<QVariantList>>;
 
 // Every row of every table, each with the columns of the first version in their order.
@@ -97,7 +120,7 @@ TableRows AllRows(const QString& path) {
     for (const char* table : kTables) {
         QStringList columns;
         for (const auto& column : sql.Rows("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table}))
-            if (column[0].toString() != "ShowRxTime") columns << "[" + column[0].toString() + "]";
+            if (!AddedLater(column[0].toString())) columns << "[" + column[0].toString() + "]";
         rows[table] = sql.Rows("SELECT " + columns.join(", ") + " FROM " + table + " ORDER BY ID");
     }
     return rows;
@@ -144,13 +167,32 @@ TEST_F(ConfigUpgradeTest, AnOlderWorkspaceOpensAtTheCurrentVersionWithEveryRowKe
         auto db = ConfigDatabase::OpenConfigDatabase(path, &error);
         ASSERT_TRUE(db) << error.toStdString();
         EXPECT_EQ(AllRows(path), before);
-        EXPECT_EQ(UserVersion(path), 2);
+        EXPECT_EQ(UserVersion(path), ConfigDatabase::kSchemaVersion);
         {
             PlainSql sql(path);
-            EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLConfig WHERE ShowRxTime IS NOT '0'").toInt(), 0);
+            // No row holds a null in a column an upgrade added.
+            EXPECT_EQ(
+                sql.Value("SELECT COUNT(*) FROM VLConfig WHERE ShowRxTime IS NULL OR Adapter IS NULL OR "
+                          "CanBitrate IS NULL OR ListenOnly IS NULL OR CanInterface IS NULL OR "
+                          "ShowOverview IS NULL OR DisplayFilter IS NULL")
+                    .toInt(),
+                0);
         }
         ConfigQuery q(*db);
         EXPECT_EQ(ReadShowRxTime(q), c.ShowRxTime);
+        // An earlier workspace opens on the package adapter, overview hidden and display unfiltered.
+        const std::optional<AdapterSettings> adapter = ReadAdapterSettings(q);
+        const std::optional<ViewFilterSettings> view = ReadViewFilterSettings(q);
+        ASSERT_EQ(adapter.has_value(), c.ShowRxTime.has_value());
+        if (adapter) {
+            EXPECT_EQ(adapter->Adapter, 0);
+            EXPECT_EQ(adapter->CanBitrate, 0u);
+            EXPECT_FALSE(adapter->ListenOnly);
+            EXPECT_EQ(adapter->CanInterface, QString());
+            ASSERT_TRUE(view);
+            EXPECT_FALSE(view->ShowOverview);
+            EXPECT_EQ(view->DisplayFilter, QString());
+        }
         // The operations work on the upgraded file as on a new one, the old rows included.
         EXPECT_EQ(LoadTxRecords(q, kBasicTxPageId).size(), 2u);
         WriteShowRxTime(q, true);
@@ -185,7 +227,8 @@ TEST_F(ConfigUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndRefusesIt) {
 
     QString error;
     EXPECT_FALSE(ConfigDatabase::OpenConfigDatabase(path, &error));
-    EXPECT_TRUE(error.contains("升级到结构版本 2")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("升级到结构版本 %1").arg(ConfigDatabase::kSchemaVersion)))
+        << error.toStdString();
     EXPECT_TRUE(error.contains("kept by test")) << error.toStdString();
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_TRUE(error.contains("文件保持原样")) << error.toStdString();
@@ -205,7 +248,53 @@ TEST_F(ConfigUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndRefusesIt) {
     }
     auto db = ConfigDatabase::OpenConfigDatabase(path, &error);
     ASSERT_TRUE(db) << error.toStdString();
-    EXPECT_EQ(UserVersion(path), 2);
+    EXPECT_EQ(UserVersion(path), ConfigDatabase::kSchemaVersion);
+}
+
+// Each later version goes up the rest of the chain: its own settings are kept, the columns the
+// following versions added start as a new workspace's.
+TEST_F(ConfigUpgradeTest, EachLaterVersionKeepsItsSettingsAndTakesTheRestOfTheChain) {
+    for (const int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const QString path = PathOf(QStringLiteral("v%1.mdb").arg(version));
+        WriteVersion1Workspace(path, 1);
+        {
+            PlainSql sql(path);
+            AddLaterColumns(sql, version);
+        }
+        const TableRows before = AllRows(path);
+
+        QString error;
+        auto db = ConfigDatabase::OpenConfigDatabase(path, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        EXPECT_EQ(AllRows(path), before);
+        EXPECT_EQ(UserVersion(path), ConfigDatabase::kSchemaVersion);
+        ConfigQuery q(*db);
+        EXPECT_EQ(ReadShowRxTime(q), true);
+        const std::optional<AdapterSettings> adapter = ReadAdapterSettings(q);
+        ASSERT_TRUE(adapter);
+        EXPECT_EQ(adapter->Adapter, version >= 3 ? 1 : 0);
+        EXPECT_EQ(adapter->CanBitrate, version >= 3 ? 250000u : 0u);
+        EXPECT_EQ(adapter->ListenOnly, version >= 3);
+        const std::optional<ViewFilterSettings> view = ReadViewFilterSettings(q);
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->ShowOverview);
+        EXPECT_EQ(view->DisplayFilter, QString());
+
+        // The new settings are stored exactly as given, quotes and Chinese text included.
+        WriteAdapterSettings(q, {2, 500000, false, QStringLiteral("virtualcan:tcp://127.0.0.1:35468/can0")});
+        WriteShowOverview(q, true);
+        WriteDisplayFilter(q, QStringLiteral("18FF50E5, 100-1FF, !7DF '过滤'"));
+        const std::optional<AdapterSettings> stored = ReadAdapterSettings(q);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->Adapter, 2);
+        EXPECT_EQ(stored->CanBitrate, 500000u);
+        EXPECT_EQ(stored->CanInterface, QStringLiteral("virtualcan:tcp://127.0.0.1:35468/can0"));
+        const std::optional<ViewFilterSettings> shown = ReadViewFilterSettings(q);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->ShowOverview);
+        EXPECT_EQ(shown->DisplayFilter, QStringLiteral("18FF50E5, 100-1FF, !7DF '过滤'"));
+    }
 }
 
 }  // namespace
