@@ -42,7 +42,7 @@ public:
     void SetFilter(std::shared_ptr<const DisplayFilter> filter);
     // A filter that can hide lines is in force.
     bool Active() const { return filter_ != nullptr; }
-    const DisplayFilter* Filter() const { return filter_.get(); }
+    const std::shared_ptr<const DisplayFilter>& Filter() const { return filter_; }
 
     // Catches up with the trace: takes in what the scan found, examines the records appended
     // since, forgets lines the trace dropped or cleared. Lines and counts change only here.
