@@ -19,6 +19,40 @@ void ShownLines::Append(uint64_t seq) {
     ++end_;
 }
 
+void ShownLines::AppendRun(uint64_t base, const uint32_t* offsets, size_t n) {
+    constexpr uint64_t kMaxOffset = std::numeric_limits<uint32_t>::max();
+    while (n > 0) {
+        size_t take = 0;
+        if (!blocks_.empty()) {
+            Block& b = blocks_.back();
+            const uint64_t shift = base - b.base;
+            take = std::min(n, kBlockLines - b.offsets.size());
+            // Only lines whose offset from the block's base fits 32 bits join it.
+            if (shift > kMaxOffset)
+                take = 0;
+            else if (take > 0 && shift + offsets[take - 1] > kMaxOffset)
+                take = static_cast<size_t>(
+                    std::upper_bound(offsets, offsets + take, static_cast<uint32_t>(kMaxOffset - shift)) -
+                    offsets);
+            if (take > 0) {
+                const size_t old = b.offsets.size();
+                b.offsets.resize(old + take);
+                uint32_t* out = b.offsets.data() + old;
+                for (size_t i = 0; i < take; ++i)
+                    out[i] = static_cast<uint32_t>(shift + offsets[i]);
+                end_ += take;
+            }
+        }
+        if (take == 0) {
+            // Starts the next block.
+            Append(base + offsets[0]);
+            take = 1;
+        }
+        offsets += take;
+        n -= take;
+    }
+}
+
 const ShownLines::Block& ShownLines::BlockOf(uint64_t absolute) const {
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), absolute,
                                [](uint64_t a, const Block& b) { return a < b.start; });

@@ -20,6 +20,9 @@ class ShownLines {
 public:
     // seq must be larger than every sequence appended before.
     void Append(uint64_t seq);
+    // Appends base + offsets[i] for each i < n (increasing, all larger than every sequence
+    // appended before): a scan's finds in one go.
+    void AppendRun(uint64_t base, const uint32_t* offsets, size_t n);
     uint64_t Size() const { return end_ - dropped_; }
     bool Empty() const { return Size() == 0; }
     // The sequence at a position (0 = the oldest line held); pos < Size().

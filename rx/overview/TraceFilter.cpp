@@ -1,9 +1,13 @@
 #include "TraceFilter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace {
+using Clock = std::chrono::steady_clock;
+// Time an update spends taking in the scan's finds; the rest waits for the next one.
+constexpr auto kTakeBudget = std::chrono::milliseconds(6);
 // Appended records examined at once by Update.
 constexpr size_t kExamineBlock = 4096;
 
@@ -110,26 +114,41 @@ void TraceFilter::ScanLoop(Scan& scan) {
 
 void TraceFilter::TakeFound() {
     if (!scan_) return;
-    // Read before taking: when the scan had ended, everything it found is taken below.
-    const bool ended = scan_->ended.load(std::memory_order_acquire);
-    std::deque<Found> found;
-    {
-        std::lock_guard<std::mutex> lock(scan_->lock);
-        found.swap(scan_->found);
-    }
-    scan_->room.notify_all();
-    // Finds among records the trace has dropped since are not used: their file slots may have
-    // been written again while the scan read them.
+    const Clock::time_point start = Clock::now();
     const uint64_t first = store_.FirstSequence();
-    for (const Found& f : found) {
-        for (uint32_t offset : f.offsets)
-            if (f.from + offset >= first) scanned_.Append(f.from + offset);
+    for (;;) {
+        // Read before looking: when the scan had ended and nothing waits, everything is taken.
+        const bool ended = scan_->ended.load(std::memory_order_acquire);
+        Found f;
+        bool got = false;
+        {
+            std::lock_guard<std::mutex> lock(scan_->lock);
+            if (!scan_->found.empty()) {
+                f = std::move(scan_->found.front());
+                scan_->found.pop_front();
+                got = true;
+            }
+        }
+        if (!got) {
+            if (ended) {
+                scan_->thread.join();
+                scan_.reset();
+                scanTo_ = scanEnd_;
+            }
+            return;
+        }
+        scan_->room.notify_one();
+        // Finds among records the trace has dropped since are not used: their file slots may
+        // have been written again while the scan read them.
+        if (f.from >= first) {
+            scanned_.AppendRun(f.from, f.offsets.data(), f.offsets.size());
+        } else {
+            for (uint32_t offset : f.offsets)
+                if (f.from + offset >= first) scanned_.Append(f.from + offset);
+        }
         scanTo_ = f.to;
-    }
-    if (ended) {
-        scan_->thread.join();
-        scan_.reset();
-        scanTo_ = scanEnd_;
+        // The rest waits for the next update: the window goes on answering meanwhile.
+        if (Clock::now() - start >= kTakeBudget) return;
     }
 }
 

@@ -7,9 +7,10 @@
 // A new filter is applied to what the trace already holds by a scan on a thread of its own,
 // oldest record first, through a snapshot of the trace (its memory chunks shared, its scratch
 // file read through a descriptor of its own). The scan hands its finds back in blocks through a
-// short queue and waits while the queue is full; Update takes them in, so lines appear as they are
-// found. Records appended after the filter was set are examined by Update itself and follow the
-// scanned ones. A record that cannot be read is shown (as unreadable), never hidden.
+// short queue and waits while the queue is full; Update takes them in (for a few milliseconds at
+// most, the rest at the next update), so lines appear as they are found. Records appended after the filter
+// was set are examined by Update itself and follow the scanned ones. A record that cannot be read is shown
+// (as unreadable), never hidden.
 //
 // Threads: the public functions belong to the user-interface thread, which also owns the trace.
 // SetFilter starts the scan thread; a new filter, Clear or the destructor tell it to stop. A

@@ -108,6 +108,19 @@ TEST(ShownLinesList, KeepsSequencesBeyondTwoToTheThirtyTwoAtFourBytesALine) {
         EXPECT_EQ(lines.LowerBound(seqs[i] + 1), i + 1);
     }
     EXPECT_EQ(lines.LowerBound(4), 2u);  // 0 and 3
+
+    // The same lines handed over as a scan's finds (runs of offsets from a base) make the same list.
+    ShownLines runs;
+    for (size_t i = 0; i < seqs.size();) {
+        std::vector<uint32_t> offsets;
+        const uint64_t base = seqs[i] - 1;
+        while (i < seqs.size() && offsets.size() < 777 && seqs[i] - base <= 0xFFFFFFFFu)
+            offsets.push_back(static_cast<uint32_t>(seqs[i++] - base));
+        runs.AppendRun(base, offsets.data(), offsets.size());
+    }
+    ASSERT_EQ(runs.Size(), seqs.size());
+    for (size_t i = 0; i < seqs.size(); ++i)
+        ASSERT_EQ(runs.At(i), seqs[i]) << i;
     // Full blocks hold exactly their lines; only the newest keeps spare room.
     EXPECT_LE(lines.Bytes(), 4 * seqs.size() + 4 * ShownLines::kBlockLines +
                                  64 * (seqs.size() / ShownLines::kBlockLines + 4));
