@@ -1,6 +1,6 @@
 #pragma once
-// The tests' prompter: records every message and answers from prepared queues (OK / an empty
-// path when a queue is empty). It never shows anything, so handlers run straight through.
+// The tests' prompter: records every message and answers from prepared queues (OK, Yes or an
+// empty path when a queue is empty). It never shows anything, so handlers run straight through.
 
 #include <QString>
 #include <QStringList>
