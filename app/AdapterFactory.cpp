@@ -12,3 +12,7 @@ std::unique_ptr<CanLink> MakeAdapter(AdapterKind kind) {
     }
     return nullptr;
 }
+
+std::vector<CanInterfaceEntry> ListCanInterfaces() {
+    return {};
+}

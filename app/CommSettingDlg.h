@@ -1,7 +1,12 @@
 #pragma once
-// The port settings dialog "串口配置": which serial port and baud rate the open command uses,
-// stored in VLConfig. One instance for the whole run, owned by the main window, shown with
-// open() (modal, no nested event loop); its result is not used.
+// The port settings dialog "串口配置": which adapter the open command opens and its settings, the
+// serial port and baud rate of the serial adapters, stored in VLConfig. One instance for the
+// whole run, owned by the main window, shown with open() (modal, no nested event loop); its
+// result is not used.
+//
+// With the package adapter chosen the dialog is the one of the serial port alone: the port list,
+// the baud rate and the buttons. SLCAN adds the CAN bit rate and listen-only; a Qt SerialBus
+// interface replaces the serial port by the interface.
 //
 // Threads: user-interface thread only.
 
@@ -12,11 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "AdapterFactory.h"
+#include "CanLink.h"
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
 
 class Prompter;
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -24,15 +33,18 @@ class QShowEvent;
 class TCommSettingDlg : public QDialog {
     Q_OBJECT
 public:
-    // Fills the port list and loads the stored port and baud rate (may throw DatabaseError).
+    // Fills the lists and loads the stored settings (may throw DatabaseError).
     TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget* owner);
 
-    // Refills the list from the system's ports with nothing selected, then runs the show step,
-    // which selects the stored port if there is one (may throw DatabaseError).
+    // Refills the port and interface lists from the system's with nothing selected, then runs
+    // the show step, which selects the stored port and interface (may throw DatabaseError).
     void RefreshPortList();
     // Where RefreshPortList takes the system's ports from (RT_COM::EnumComPorts unless set).
     using PortLister = std::function<std::vector<std::string>()>;
     void SetPortLister(PortLister lister);
+    // Where RefreshPortList takes the CAN interfaces from (ListCanInterfaces unless set).
+    using CanInterfaceLister = std::function<std::vector<CanInterfaceEntry>()>;
+    void SetCanInterfaceLister(CanInterfaceLister lister);
     // Reloads the stored settings into the fields and the controls (may throw DatabaseError).
     void ShowStep();
 
@@ -40,26 +52,68 @@ public:
     void cxButtonOKClick();
     void cxButtonCancelClick();
 
+    // What the open command opens: the stored adapter with the stored settings.
+    AdapterDesc SelectedAdapter() const;
+
     // The port as stored or typed ("1", "ttyUSB0", "/dev/pts/3"; empty: none) and the baud rate.
     QString SelectedPort;
     int32_t SelectedBaudRate = 0;
+    // The adapter as stored: its kind, the CAN bit rate (0: the adapter's own), listen-only and
+    // the Qt SerialBus interface ("socketcan:can0"; empty: none).
+    AdapterKind SelectedKind = AdapterKind::Package;
+    uint32_t SelectedBitrate = 0;
+    bool SelectedListenOnly = false;
+    QString SelectedInterface;
 
     static constexpr int32_t kFallbackBaudRate = 921600;
+    // SLCAN must be given a bit rate: the one most CAN buses run at.
+    static constexpr uint32_t kDefaultSlcanBitrate = 500000;
+
+    // "500 kbit/s", "1 Mbit/s", "83333 bit/s".
+    static QString BitrateText(uint32_t bitrate);
+    // "virtualcan:tcp://host:35468/can0" is the plugin up to the first colon and the interface
+    // after it; a bare interface name ("can0") is a SocketCAN interface.
+    static void SplitInterface(const QString& text, std::string* plugin, std::string* interfaceName);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the adapter controls show (the serial port and baud rate have their own).
+    struct AdapterChoice {
+        AdapterKind Kind;
+        uint32_t Bitrate;
+        bool ListenOnly;
+        QString Interface;
+    };
+    AdapterChoice ShownChoice() const;
+    void ShowChoice(const AdapterChoice& choice);
+    // Shows the controls of the kind, places them and sizes the dialog.
+    void LayOut(AdapterKind kind);
+    // The bit rates the kind offers, with `wanted` selected (added when it is none of them).
+    void FillBitrates(AdapterKind kind, uint32_t wanted);
     void SelectStoredPort();
-    // The drop-down list opens as wide as its longest entry (device paths are long).
-    void FitListWidth();
+    void SelectInterface(const QString& name);
+    // A drop-down list opens as wide as its longest entry (device paths are long).
+    static void FitListWidth(QComboBox* box);
 
+    ConfigDatabase& db_;
     ConfigQuery query_;
     Prompter& prompter_;
     PortLister listPorts_;
+    CanInterfaceLister listInterfaces_;
+    QLabel* adapterLabel_;
+    QComboBox* adapterList_;
+    QLabel* portLabel_;
     QComboBox* portList_;
-    QLineEdit* baudEdit_;
+    QLabel* interfaceLabel_;
+    QComboBox* interfaceList_;
     QPushButton* refreshButton_;
+    QLabel* baudLabel_;
+    QLineEdit* baudEdit_;
+    QLabel* bitrateLabel_;
+    QComboBox* bitrateList_;
+    QCheckBox* listenOnly_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;
 };

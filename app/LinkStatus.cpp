@@ -1,9 +1,10 @@
 #include "LinkStatus.h"
 
+#include <QStringList>
 #include <limits>
 
 LinkStatus::Shown LinkStatus::Tick(const LinkCounters& counters, int32_t pendingRemoteCount,
-                                   const LinkHealth& health) {
+                                   const LinkHealth& health, AdapterKind kind) {
     if (pendingRemoteCount > kPendingLimit) {
         if (TimeoutTicks < std::numeric_limits<int32_t>::max()) ++TimeoutTicks;
     } else {
@@ -19,11 +20,13 @@ LinkStatus::Shown LinkStatus::Tick(const LinkCounters& counters, int32_t pending
     }
     if (health.Down())
         condition = Condition::LinkBroken;
+    else if (health.BusOff)
+        condition = Condition::BusOff;
     else if (health.SendStalled)
         condition = Condition::AdapterStalled;
 
-    return {CountersLine(counters), Lamp(condition), condition, HealthText(condition),
-            SendDroppedText(health)};
+    return {CountersLine(counters),      Lamp(condition),         condition,
+            HealthText(condition, kind), SendDroppedText(health), CanErrorsText(health)};
 }
 
 QString LinkStatus::CountersLine(const LinkCounters& c) {
@@ -34,10 +37,14 @@ QString LinkStatus::CountersLine(const LinkCounters& c) {
         .arg(c.TxBytes);
 }
 
-QString LinkStatus::HealthText(Condition condition) {
+QString LinkStatus::HealthText(Condition condition, AdapterKind kind) {
     switch (condition) {
         case Condition::LinkBroken:
+            // A Qt SerialBus interface is no serial port: the user looks for the CAN interface.
+            if (kind == AdapterKind::CanBus) return QStringLiteral("CAN接口连接中断，请检查连接");
             return QStringLiteral("串口连接中断，请检查连接");
+        case Condition::BusOff:
+            return QStringLiteral("CAN总线关闭");
         case Condition::AdapterStalled:
             return QStringLiteral("适配器未接收数据");
         case Condition::PackagesLost:
@@ -57,6 +64,7 @@ LampState LinkStatus::Lamp(Condition condition) {
         case Condition::Normal:
             return LampState::Green;
         case Condition::LinkBroken:
+        case Condition::BusOff:
         case Condition::AdapterStalled:
         case Condition::ReceiveTimeout:
             break;
@@ -80,4 +88,19 @@ QString LinkStatus::SendDroppedText(const LinkHealth& health) {
     const uint64_t count = health.RefusedSends + health.DroppedSends;
     if (count == 0) return {};
     return QStringLiteral("发送丢弃:") + QString::number(count);
+}
+
+QString LinkStatus::CanErrorsText(const LinkHealth& health) {
+    QStringList parts;
+    if (health.BusOffErrors > 0 || health.ErrorPassiveErrors > 0 || health.ArbitrationErrors > 0 ||
+        health.ControllerErrors > 0) {
+        parts << QStringLiteral("错误帧: 总线关闭 ") + QString::number(health.BusOffErrors) +
+                     QStringLiteral(", 错误被动 ") + QString::number(health.ErrorPassiveErrors) +
+                     QStringLiteral(", 仲裁丢失 ") + QString::number(health.ArbitrationErrors) +
+                     QStringLiteral(", 控制器 ") + QString::number(health.ControllerErrors);
+    }
+    if (health.StatusFlags >= 0)
+        parts << QStringLiteral("SLCAN状态: 0x") +
+                     QStringLiteral("%1").arg(health.StatusFlags, 2, 16, QLatin1Char('0')).toUpper();
+    return parts.join(QStringLiteral("  "));
 }

@@ -281,13 +281,15 @@ void TMainForm::StatusUpdateTimerTimer() {
     counters.RxBytes = link.GetRxBytes();
     counters.TxBytes = link.GetTxBytes();
     counters.LostPackages = link.GetLostPackages();
-    const LinkStatus::Shown shown = status_.Tick(counters, pendingRemoteCount_, link.Health());
+    const LinkStatus::Shown shown = status_.Tick(counters, pendingRemoteCount_, link.Health(), link.Kind());
 
     lamp_->SetState(shown.Lamp);
     panelHealth_->setText(shown.HealthText);
     panelCounters_->setText(shown.CountersLine);
     if (!shown.SendDroppedText.isEmpty()) sendDroppedLabel_->setText(shown.SendDroppedText);
     sendDroppedLabel_->setVisible(!shown.SendDroppedText.isEmpty());
+    if (!shown.CanErrorsText.isEmpty()) canErrorsLabel_->setText(shown.CanErrorsText);
+    canErrorsLabel_->setVisible(!shown.CanErrorsText.isEmpty());
     const uint64_t dropped = rxArea_ ? rxArea_->DroppedLines() : 0;
     if (dropped > 0) droppedLabel_->setText(QStringLiteral("已丢弃接收记录：%1 行").arg(dropped));
     droppedLabel_->setVisible(dropped > 0);
@@ -503,6 +505,10 @@ void TMainForm::BuildStatusBar() {
     sendDroppedLabel_->setObjectName(QStringLiteral("StatusSendDropped"));
     bar->addPermanentWidget(sendDroppedLabel_);
     sendDroppedLabel_->hide();
+    canErrorsLabel_ = new QLabel(bar);
+    canErrorsLabel_->setObjectName(QStringLiteral("StatusCanErrors"));
+    bar->addPermanentWidget(canErrorsLabel_);
+    canErrorsLabel_->hide();
     // The receive counters count the adapter's frames only: an opened log says what it brought.
     logOpenedLabel_ = new QLabel(bar);
     logOpenedLabel_->setObjectName(QStringLiteral("StatusLogOpened"));

@@ -135,6 +135,7 @@ private:
     QLabel* droppedLabel_ = nullptr;
     QLabel* sendDroppedLabel_ = nullptr;
     QLabel* hiddenLabel_ = nullptr;
+    QLabel* canErrorsLabel_ = nullptr;
     QLabel* logOpenedLabel_ = nullptr;
     QTimer* statusUpdateTimer_ = nullptr;
     QTimer* rxPackageTimer_ = nullptr;

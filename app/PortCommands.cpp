@@ -29,21 +29,54 @@ void PortCommands::PortSettings() {
 }
 
 void PortCommands::OpenPort() {
-    const QString port = settings_.SelectedPort;
-    const int32_t baudRate = settings_.SelectedBaudRate;
-    AdapterDesc adapter;
-    adapter.Kind = AdapterKind::Package;
-    adapter.Port = port.trimmed().toStdString();
-    adapter.BaudRate = baudRate;
+    const AdapterDesc adapter = settings_.SelectedAdapter();
     if (!link_.Open(adapter)) {
-        prompter_.Message(QString(), QStringLiteral("串口打开失败！"), Prompter::Icon::None,
-                          OpenFailureDetail(link_.LastError(), port));
+        const QString failure = QString::fromStdString(link_.OpenFailure());
+        if (adapter.Kind == AdapterKind::CanBus) {
+            prompter_.Message(QString(), QStringLiteral("CAN接口打开失败！"), Prompter::Icon::None,
+                              CanOpenFailureDetail(settings_.SelectedInterface, failure, link_.LastError()));
+            return;
+        }
+        // The serial adapters: the system's reason, and what the adapter answered (SLCAN's
+        // refused command).
+        QString detail = OpenFailureDetail(link_.LastError(), settings_.SelectedPort);
+        if (!failure.isEmpty()) detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + failure;
+        prompter_.Message(QString(), QStringLiteral("串口打开失败！"), Prompter::Icon::None, detail);
         return;
     }
     txArea_.SetPortOpen(true);
     SetOpenAndSettingsEnabled(false);
-    controls_.PortStatePanel->setText(QStringLiteral("串口打开成功,") + PortDisplayName(port) +
-                                      QStringLiteral(", ") + QString::number(baudRate));
+    controls_.PortStatePanel->setText(OpenedText(adapter, settings_.SelectedInterface));
+}
+
+QString PortCommands::OpenedText(const AdapterDesc& adapter, const QString& storedInterface) {
+    const QString port = PortDisplayName(QString::fromStdString(adapter.Port));
+    const QString listenOnly = adapter.ListenOnly ? QStringLiteral(", 只听模式") : QString();
+    switch (adapter.Kind) {
+        case AdapterKind::Package:
+            break;
+        case AdapterKind::Slcan:
+            return QStringLiteral("串口打开成功,SLCAN, ") + port + QStringLiteral(", ") +
+                   TCommSettingDlg::BitrateText(adapter.Bitrate) + listenOnly;
+        case AdapterKind::CanBus: {
+            // The bit rate the system gave the interface is not known here: it is named only when
+            // it was chosen.
+            QString text = QStringLiteral("CAN接口打开成功,") + storedInterface.trimmed();
+            if (adapter.Bitrate != 0)
+                text += QStringLiteral(", ") + TCommSettingDlg::BitrateText(adapter.Bitrate);
+            return text + listenOnly;
+        }
+    }
+    return QStringLiteral("串口打开成功,") + port + QStringLiteral(", ") + QString::number(adapter.BaudRate);
+}
+
+QString PortCommands::CanOpenFailureDetail(const QString& storedInterface, const QString& failure,
+                                           int error) {
+    const QString name = storedInterface.trimmed();
+    if (name.isEmpty()) return QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。");
+    QString reason = failure;
+    if (reason.isEmpty() && error != 0) reason = QString::fromLocal8Bit(std::strerror(error));
+    return reason.isEmpty() ? name : name + QStringLiteral(": ") + reason;
 }
 
 void PortCommands::ClosePort() {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <vector>
 
+#include "CanLink.h"
+
 class LinkStatus;
 class Prompter;
 class QAction;
@@ -36,6 +38,13 @@ public:
     // The port as the status bar names it: "ttyUSB0" for a port under /dev, the full path
     // elsewhere ("/dev/pts/3"), "ttyS0" for the stored legacy number "1".
     static QString PortDisplayName(const QString& storedPort);
+    // Status panel 0 after the adapter opened: "串口打开成功," + port + ", " + baud rate for the
+    // package adapter; SLCAN with its port and CAN bit rate; a Qt SerialBus interface by its
+    // stored name, with the bit rate when one was chosen.
+    static QString OpenedText(const AdapterDesc& adapter, const QString& storedInterface);
+    // Why a Qt SerialBus interface did not open: the interface and the plugin's words (errno's
+    // when it gave none), or that no interface is set.
+    static QString CanOpenFailureDetail(const QString& storedInterface, const QString& failure, int error);
     // The system's reason for a failed open, and for a refused permission which group the user
     // must join (the group that owns the device, usually dialout).
     static QString OpenFailureDetail(int error, const QString& storedPort);

@@ -20,8 +20,9 @@ bool AdapterLink::Open(const AdapterDesc& adapter) {
         std::unique_ptr<CanLink> next = factory_ ? factory_(adapter.Kind) : nullptr;
         if (!next) {
             current_->Close();
-            failure_ = "this build of Varnel has no adapter of kind " +
-                       std::to_string(static_cast<int32_t>(adapter.Kind));
+            // Only the window keeps this link, so its words are the window's.
+            failure_ = "此版本的 Varnel 不含这类适配器（类型 " +
+                       std::to_string(static_cast<int32_t>(adapter.Kind)) + "）";
             return false;
         }
         current_->Close();

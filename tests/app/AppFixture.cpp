@@ -18,6 +18,17 @@ void AppFixture::StorePort(const QString& port, int32_t baudRate) {
     db->Close();
 }
 
+void AppFixture::StoreAdapter(const AdapterSettings& adapter) {
+    QString error;
+    std::unique_ptr<ConfigDatabase> db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    {
+        ConfigQuery q(*db);
+        WriteAdapterSettings(q, adapter);
+    }
+    db->Close();
+}
+
 std::unique_ptr<TMainForm> AppFixture::MakeForm() {
     QString error;
     std::unique_ptr<TMainForm> form = TMainForm::Create(dir.path(), prompter, &error);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "ConfigStore.h"
 #include "MainForm.h"
 #include "ScriptedPrompter.h"
 
@@ -20,6 +21,8 @@ protected:
     // Stores the port settings in the folder's data.mdb (created when missing) before the window
     // exists, so the window starts with them.
     void StorePort(const QString& port, int32_t baudRate);
+    // Stores the adapter choice the same way.
+    void StoreAdapter(const AdapterSettings& adapter);
 
     // The window over the folder; fails the test when it cannot be made.
     std::unique_ptr<TMainForm> MakeForm();

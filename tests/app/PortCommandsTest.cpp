@@ -9,6 +9,8 @@
 
 #include "AppFixture.h"
 #include "CommSettingDlg.h"
+#include "ConfigQuery.h"
+#include "ConfigStore.h"
 #include "PortCommands.h"
 #include "PtyPair.h"
 #include "RtCan.h"
@@ -71,6 +73,109 @@ TEST_F(PortCommandsTest, AnAbsentPortShowsTheFailureBoxWithTheReasonAndChangesNo
     EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("串口已关闭"));
     for (const char* name : kOpenAndSettings)
         EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
+}
+
+// The serial adapters keep "串口打开失败！" with the system's reason and the adapter's own words;
+// a Qt SerialBus interface is named under a title of its own. Whichever kind failed, the package
+// adapter opens afterwards and leaves the CAN settings aside.
+TEST_F(PortCommandsTest,
+       EachAdaptersOpenFailureIsReportedWithTheAdaptersWordsAndThePackageAdapterOpensAfter) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    const QString path = QString::fromStdString(pty.SlavePath());
+    const struct {
+        const char* what;
+        AdapterSettings adapter;
+        const char* title;
+    } cases[] = {
+        {"SLCAN", {1, 500000, false, QString()}, "串口打开失败！"},
+        {"a Qt SerialBus interface",
+         {2, 250000, true, QStringLiteral("varnelnoplugin:can0")},
+         "CAN接口打开失败！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.shown.clear();
+        StorePort(QStringLiteral("/dev/varnel-no-such-port"), 115200);
+        StoreAdapter(c.adapter);
+        auto form = MakeForm();
+        ASSERT_TRUE(form);
+
+        form->OpenPortClick();
+        EXPECT_FALSE(form->CanLink().IsOpen());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Message);
+        EXPECT_EQ(prompter.shown[0].text, QString::fromUtf8(c.title));
+        const QString detail = prompter.shown[0].detail;
+        const QString failure = QString::fromStdString(form->CanLink().OpenFailure());
+        const int error = form->CanLink().LastError();
+        // Some reason is always given, and every reason the link gave is shown.
+        EXPECT_FALSE(failure.isEmpty() && error == 0);
+        EXPECT_TRUE(detail.contains(failure)) << detail.toStdString();
+        if (c.adapter.Adapter == 2) {
+            EXPECT_TRUE(detail.startsWith(c.adapter.CanInterface + QStringLiteral(": ")))
+                << detail.toStdString();
+        } else if (error != 0) {
+            EXPECT_TRUE(detail.contains(QString::fromLocal8Bit(std::strerror(error))))
+                << detail.toStdString();
+        }
+        EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("串口已关闭"));
+        for (const char* name : kOpenAndSettings)
+            EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
+
+        // The package adapter on a pseudo-terminal, the CAN settings of the other kinds still stored.
+        {
+            ConfigQuery q(*form->Database());
+            AdapterSettings package = c.adapter;
+            package.Adapter = 0;
+            WriteAdapterSettings(q, package);
+            WritePortSettings(q, path, 115200);
+        }
+        form->CommSettingDlg().ShowStep();
+        form->OpenPortClick();
+        ASSERT_TRUE(form->CanLink().IsOpen()) << std::strerror(form->CanLink().LastError());
+        EXPECT_EQ(prompter.shown.size(), 1u);
+        const AdapterDesc& opened = form->CanLink().Adapter();
+        EXPECT_EQ(opened.Kind, AdapterKind::Package);
+        EXPECT_EQ(opened.Port, pty.SlavePath());
+        EXPECT_EQ(opened.Bitrate, 0u);
+        EXPECT_FALSE(opened.ListenOnly);
+        EXPECT_EQ(Panel(*form, "StatusPanelPort"),
+                  QStringLiteral("串口打开成功,") + path + QStringLiteral(", 115200"));
+        form->ClosePortClick();
+    }
+}
+
+TEST(OpenedText, NamesTheAdapterItsPortOrInterfaceAndTheBitRate) {
+    const struct {
+        AdapterDesc adapter;
+        const char* storedInterface;
+        const char* text;
+    } cases[] = {
+        {{AdapterKind::Package, "ttyUSB0", 115200, 0, false, "", ""}, "", "串口打开成功,ttyUSB0, 115200"},
+        {{AdapterKind::Slcan, "/dev/ttyACM0", 115200, 500000, false, "", ""},
+         "",
+         "串口打开成功,SLCAN, ttyACM0, 500 kbit/s"},
+        {{AdapterKind::Slcan, "/dev/pts/4", 115200, 1000000, true, "", ""},
+         "",
+         "串口打开成功,SLCAN, /dev/pts/4, 1 Mbit/s, 只听模式"},
+        {{AdapterKind::CanBus, "", 115200, 500000, false, "socketcan", "can0"},
+         "socketcan:can0",
+         "CAN接口打开成功,socketcan:can0, 500 kbit/s"},
+        // The rate the system gave the interface is not named.
+        {{AdapterKind::CanBus, "", 115200, 0, true, "virtualcan", "tcp://127.0.0.1:35468/can0"},
+         "virtualcan:tcp://127.0.0.1:35468/can0",
+         "CAN接口打开成功,virtualcan:tcp://127.0.0.1:35468/can0, 只听模式"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortCommands::OpenedText(c.adapter, QString::fromUtf8(c.storedInterface)),
+                  QString::fromUtf8(c.text))
+            << c.text;
+    // No interface stored: the detail says to choose one.
+    EXPECT_EQ(PortCommands::CanOpenFailureDetail(QString(), QString(), 0),
+              QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。"));
+    EXPECT_EQ(PortCommands::CanOpenFailureDetail(QStringLiteral("socketcan:can9"), QString(), ENODEV),
+              QStringLiteral("socketcan:can9: ") + QString::fromLocal8Bit(std::strerror(ENODEV)));
 }
 
 TEST(PortDisplayName, NamesThePortAsTheStatusBarShowsIt) {

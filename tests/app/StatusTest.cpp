@@ -74,6 +74,12 @@ TEST(LinkStatus, TheLinesHealthGoesBeforeTheReceiveRules) {
     stalled.SendStalled = true;
     LinkHealth both = hungUp;
     both.SendStalled = true;
+    LinkHealth busOff;
+    busOff.BusOff = true;
+    LinkHealth busOffHungUp = busOff;
+    busOffHungUp.HungUp = true;
+    LinkHealth busOffStalled = busOff;
+    busOffStalled.SendStalled = true;
     using C = LinkStatus::Condition;
     const struct {
         const char* what;
@@ -92,6 +98,12 @@ TEST(LinkStatus, TheLinesHealthGoesBeforeTheReceiveRules) {
         {"hung up and stalled", both, 0, 0, C::LinkBroken, LampState::Red, "串口连接中断，请检查连接"},
         {"stalled over a loss", stalled, 1, 0, C::AdapterStalled, LampState::Red, "适配器未接收数据"},
         {"hung up over a timeout", hungUp, 0, 11, C::LinkBroken, LampState::Red, "串口连接中断，请检查连接"},
+        {"bus-off", busOff, 0, 0, C::BusOff, LampState::Red, "CAN总线关闭"},
+        {"hung up over bus-off", busOffHungUp, 0, 0, C::LinkBroken, LampState::Red,
+         "串口连接中断，请检查连接"},
+        {"bus-off over stalled", busOffStalled, 0, 0, C::BusOff, LampState::Red, "CAN总线关闭"},
+        {"bus-off over a loss", busOff, 1, 0, C::BusOff, LampState::Red, "CAN总线关闭"},
+        {"bus-off over a timeout", busOff, 0, 11, C::BusOff, LampState::Red, "CAN总线关闭"},
         {"a loss alone", {}, 1, 11, C::PackagesLost, LampState::Yellow, "数据包丢失"},
         {"a timeout alone", {}, 0, 11, C::ReceiveTimeout, LampState::Red, "接收数据超时，请检查设置"},
     };
@@ -121,6 +133,60 @@ TEST(LinkStatus, SendDroppedTextCountsRefusedAndDroppedSendsAndIsEmptyAtZero) {
     h.DroppedSends = 18'446'744'073'709'551'000ull;
     EXPECT_EQ(LinkStatus::SendDroppedText(h), QStringLiteral("发送丢弃:18446744073709551003"));
     EXPECT_EQ(LinkStatus().Tick({}, 0, h).SendDroppedText, QStringLiteral("发送丢弃:18446744073709551003"));
+}
+
+// The texts that name what broke follow the adapter: a serial port, or a CAN interface.
+TEST(LinkStatus, TheTextsNameTheSerialPortOrTheCanInterfaceByTheAdaptersKind) {
+    LinkHealth hungUp;
+    hungUp.HungUp = true;
+    LinkHealth busOff;
+    busOff.BusOff = true;
+    const struct {
+        AdapterKind kind;
+        const char* broken;
+    } cases[] = {{AdapterKind::Package, "串口连接中断，请检查连接"},
+                 {AdapterKind::Slcan, "串口连接中断，请检查连接"},
+                 {AdapterKind::CanBus, "CAN接口连接中断，请检查连接"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        LinkStatus status;
+        EXPECT_EQ(status.Tick({}, 0, hungUp, c.kind).HealthText, QString::fromUtf8(c.broken));
+        EXPECT_EQ(status.Tick({}, 0, busOff, c.kind).HealthText, QStringLiteral("CAN总线关闭"));
+        EXPECT_EQ(status.Tick({}, 0, {}, c.kind).HealthText, QStringLiteral("正常"));
+    }
+}
+
+TEST(LinkStatus, CanErrorsTextShowsTheErrorFramesByKindAndSlcansFlagsWhenTheAdapterGaveThem) {
+    LinkHealth none;
+    LinkHealth errors;
+    errors.BusOffErrors = 1;
+    errors.ErrorPassiveErrors = 2;
+    errors.ArbitrationErrors = 18'446'744'073'709'551'615ull;
+    LinkHealth onlyController;
+    onlyController.ControllerErrors = 4;
+    LinkHealth flags;
+    flags.StatusFlags = 0x0C;
+    LinkHealth zeroFlags;
+    zeroFlags.StatusFlags = 0;
+    LinkHealth both = errors;
+    both.StatusFlags = 0xA0;
+    const struct {
+        const char* what;
+        LinkHealth health;
+        const char* text;
+    } cases[] = {
+        {"nothing reported", none, ""},
+        {"errors", errors, "错误帧: 总线关闭 1, 错误被动 2, 仲裁丢失 18446744073709551615, 控制器 0"},
+        {"controller errors", onlyController, "错误帧: 总线关闭 0, 错误被动 0, 仲裁丢失 0, 控制器 4"},
+        {"flags", flags, "SLCAN状态: 0x0C"},
+        {"flags all clear", zeroFlags, "SLCAN状态: 0x00"},
+        {"both", both,
+         "错误帧: 总线关闭 1, 错误被动 2, 仲裁丢失 18446744073709551615, 控制器 0  SLCAN状态: 0xA0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LinkStatus::CanErrorsText(c.health), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(LinkStatus().Tick({}, 0, c.health).CanErrorsText, QString::fromUtf8(c.text)) << c.what;
+    }
 }
 
 class StatusTest : public AppFixture {
@@ -172,6 +238,8 @@ TEST_F(StatusTest, ElevenUnansweredRemoteFramesTurnTheLampRedUntilADataFrameArri
     EXPECT_EQ(Panel(*form, "StatusPanelHealth"), QStringLiteral("正常"));
     EXPECT_EQ(Panel(*form, "StatusPanelCounters"),
               QStringLiteral("RxMsgs:1, TxMsgs:0, RxBytes:21, TxBytes:0"));
+    // The package adapter reports no error frames and no status flags: their label stays hidden.
+    EXPECT_FALSE(Find<QLabel>(form.get(), "StatusCanErrors")->isVisibleTo(form.get()));
 }
 
 TEST_F(StatusTest, AChecksumErrorAmongGoodFramesShowsYellowForExactlyOneTick) {
