@@ -323,6 +323,9 @@ void TMainForm::StatusUpdateTimerTimer() {
     const uint64_t dropped = rxArea_ ? rxArea_->DroppedLines() : 0;
     if (dropped > 0) droppedLabel_->setText(QStringLiteral("已丢弃接收记录：%1 行").arg(dropped));
     droppedLabel_->setVisible(dropped > 0);
+    const uint64_t hidden = rxArea_ ? rxArea_->HiddenLines() : 0;
+    if (hidden > 0) hiddenLabel_->setText(QStringLiteral("已隐藏 %1 行").arg(hidden));
+    hiddenLabel_->setVisible(hidden > 0);
     statusBar()->repaint();
 }
 
@@ -527,6 +530,11 @@ void TMainForm::BuildStatusBar() {
     droppedLabel_->setObjectName(QStringLiteral("StatusDroppedLines"));
     bar->addPermanentWidget(droppedLabel_);
     droppedLabel_->hide();
+    // Lines the display filter keeps from view: they are still held, saved and counted.
+    hiddenLabel_ = new QLabel(bar);
+    hiddenLabel_->setObjectName(QStringLiteral("StatusHiddenLines"));
+    bar->addPermanentWidget(hiddenLabel_);
+    hiddenLabel_->hide();
     sendDroppedLabel_ = new QLabel(bar);
     sendDroppedLabel_->setObjectName(QStringLiteral("StatusSendDropped"));
     bar->addPermanentWidget(sendDroppedLabel_);

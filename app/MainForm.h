@@ -146,6 +146,7 @@ private:
     QLabel* panelHealth_ = nullptr;
     QLabel* droppedLabel_ = nullptr;
     QLabel* sendDroppedLabel_ = nullptr;
+    QLabel* hiddenLabel_ = nullptr;
     QLabel* canErrorsLabel_ = nullptr;
     QLabel* logOpenedLabel_ = nullptr;
     QTimer* statusUpdateTimer_ = nullptr;

@@ -1,5 +1,7 @@
 #include "RxArea.h"
 
+#include "OverviewText.h"
+
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
@@ -11,6 +13,8 @@
 #include "CaptureLog.h"
 #include "ChartExport.h"
 #include "ConfigDatabase.h"
+#include "ConfigQuery.h"
+#include "DisplayFilterBar.h"
 #include "EditChartSeriesForm.h"
 #include "EditRxChartForm.h"
 #include "FrameBits.h"
@@ -24,6 +28,7 @@
 #include "RxChartPages.h"
 #include "RxDrainer.h"
 #include "RxHandOver.h"
+#include "SettingsStore.h"
 #include "TabBarAccessible.h"
 #include "TraceHeader.h"
 #include "TraceStore.h"
@@ -49,6 +54,8 @@ struct RxArea::Impl {
     std::string portName = "port";
     CaptureCommands* capture = nullptr;
     QTabWidget* pageControl = nullptr;
+    DisplayFilterBar* filterBar = nullptr;
+    bool loadingFilter = false;  // the stored filter is being applied: nothing to store
     TraceHeader* header = nullptr;
     TraceView* view = nullptr;
     RxChartPages* chartPages = nullptr;
@@ -89,9 +96,11 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
+    impl_->filterBar = new DisplayFilterBar(page);
     impl_->header = new TraceHeader(page);
     impl_->view = new TraceView(impl_->trace, page);
     FitHeader();
+    pageLayout->addWidget(impl_->filterBar);
     pageLayout->addWidget(impl_->header);
     pageLayout->addWidget(impl_->view);
     impl_->pageControl->addTab(page, QStringLiteral("文本显示"));
@@ -105,8 +114,25 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     impl_->capture = new CaptureCommands(
         {impl_->trace, impl_->prompter, this, [this] { return impl_->portName; },
          [this](bool on) { impl_->loading = on; }, [this](std::vector<RxFrame>& batch) { DeliverLog(batch); },
-         [this] { return impl_->trace.Backlogged(); }},
+         [this] { return impl_->trace.Backlogged(); },
+         [this]() -> std::pair<std::shared_ptr<const DisplayFilter>, uint64_t> {
+             // What the view shows now, with the records of the last tick.
+             impl_->view->Refresh();
+             const TraceFilter& lines = impl_->view->Lines();
+             if (!lines.Active() || (lines.Hidden() == 0 && !lines.Scanning())) return {};
+             return {lines.Filter(), lines.Count()};
+         }},
         this);
+    connect(impl_->filterBar, &DisplayFilterBar::Applied, this,
+            [this](std::shared_ptr<const DisplayFilter> filter, const QString& text) {
+                impl_->view->SetFilter(std::move(filter));
+                ConfigDatabase* db = impl_->db;
+                if (impl_->loadingFilter || !db || !db->IsOpen()) return;
+                ReportFailure(impl_->prompter, QStringLiteral("保存显示过滤设置失败"), [&] {
+                    ConfigQuery query(*db);
+                    WriteDisplayFilter(query, text);
+                });
+            });
     connect(impl_->capture, &CaptureCommands::LogOpened, this, &RxArea::LogOpened);
 
     // The overview reads what each tick hands on; the seen time is read once per run of frames.
@@ -127,6 +153,10 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     impl_->overviewPanel = new IdOverviewPanel(*impl_->overviewModel);
     connect(impl_->overviewPanel, &IdOverviewPanel::FilterTermsRequested, this,
             &RxArea::DisplayFilterTermsRequested);
+    // "仅显示此ID" and "隐藏此ID" edit the filter line's text and apply it as if typed.
+    connect(this, &RxArea::DisplayFilterTermsRequested, this, [this](const QStringList& terms) {
+        SetDisplayFilterText(overviewtext::WithFilterTerms(DisplayFilterText(), terms));
+    });
     connect(impl_->overviewPanel, &IdOverviewPanel::AddToBasicPageRequested, this,
             &RxArea::AddToBasicPageRequested);
     connect(impl_->overviewPanel, &IdOverviewPanel::ClearRequested, this, &RxArea::ClearOverview);
@@ -274,6 +304,18 @@ uint64_t RxArea::LineCount() const {
     return impl_->trace.Count();
 }
 
+void RxArea::SetDisplayFilterText(const QString& text) {
+    impl_->filterBar->SetText(text);
+}
+
+QString RxArea::DisplayFilterText() const {
+    return impl_->filterBar->Text();
+}
+
+uint64_t RxArea::HiddenLines() const {
+    return impl_->view->Lines().Hidden();
+}
+
 uint64_t RxArea::DroppedLines() const {
     // Frames the full held buffer dropped while the series editor was open were never shown either.
     return impl_->trace.Dropped() + impl_->drainer.HeldDropped() - impl_->heldDroppedCleared;
@@ -292,6 +334,13 @@ void RxArea::cxPageControl2Change() {
 
 void RxArea::BuildRxPages(ConfigDatabase& db, QMenu* n22) {
     impl_->db = &db;
+    ReportFailure(impl_->prompter, QStringLiteral("读取显示过滤设置失败"), [&] {
+        ConfigQuery query(db);
+        const std::optional<ViewFilterSettings> stored = ReadViewFilterSettings(query);
+        if (!stored) return;
+        const QScopedValueRollback<bool> loading(impl_->loadingFilter, true);
+        impl_->filterBar->SetText(stored->DisplayFilter);
+    });
     impl_->chartPages->SetMenu(n22);
     impl_->chartPages->BuildRxPages(db);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The receive area inside the main window's "接收区域" box: the page control cxPageControl2
-// whose first tab "文本显示" holds the header bar and the text display of received frames.
+// whose first tab "文本显示" holds the filter line ("过滤:"), the header bar and the text display
+// of received frames.
 // Its tick drains the received-frame queue.
 //
 // Threads: user-interface thread only (the queue is shared with the reader thread through
@@ -66,6 +67,12 @@ public:
 
     // Lines held by the display (all of them, in memory and in the scratch file).
     uint64_t LineCount() const;
+    // The display filter's text: shown in the filter line and applied as if typed there (and
+    // kept in the database when it parses). A text that does not parse leaves the filter in force.
+    void SetDisplayFilterText(const QString& text);
+    QString DisplayFilterText() const;
+    // Lines of the trace the display filter hides (0 without one), as of the view's last refresh.
+    uint64_t HiddenLines() const;
     // Lines dropped because the scratch file could not take them, or because the held buffer was
     // full while the series editor was open (shown in the status bar).
     uint64_t DroppedLines() const;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,14 @@ bool ReadAll(int fd, void* data, size_t size, uint64_t offset) {
 }
 
 }  // namespace
+
+bool TraceStore::Unshared(const Chunk& chunk) {
+    if (chunk.use_count() != 1) return false;
+    // The count is read relaxed; this pairs with the release of the last other owner, so its
+    // reads of the chunk are over before the chunk is written again.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
 
 TraceStore::TraceStore() : TraceStore(Limits{}) {}
 
@@ -140,7 +149,7 @@ void TraceStore::Reap() {
         while (!inFlight_.empty() && inFlight_.front().chunk <= d.chunk) {
             Chunk data = std::move(inFlight_.front().data);
             inFlight_.pop_front();
-            if (!spare_ && data.use_count() == 1) spare_ = std::move(data);
+            if (!spare_ && Unshared(data)) spare_ = std::move(data);
         }
     }
 }
@@ -217,7 +226,7 @@ void TraceStore::SpillOldestChunk() {
     // always stay one unbroken run.
     if (!queued) {
         DropBefore(chunkEnd);
-        if (!spare_) spare_ = std::move(memory_.front());
+        if (!spare_ && Unshared(memory_.front())) spare_ = std::move(memory_.front());
     }
     memory_.pop_front();
     ++memFirstChunk_;
@@ -272,7 +281,7 @@ std::optional<RxFrame> TraceStore::At(uint64_t index) const {
 }
 
 void TraceStore::Clear() {
-    if (!memory_.empty() && !spare_) spare_ = std::move(memory_.front());
+    if (!memory_.empty() && !spare_ && Unshared(memory_.front())) spare_ = std::move(memory_.front());
     memory_.clear();
     inFlight_.clear();
     ++generation_;
@@ -316,4 +325,43 @@ bool TraceStore::OpenScratch() {
 void TraceStore::CloseScratch() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+}
+
+std::unique_ptr<TraceStore::Snapshot> TraceStore::TakeSnapshot() const {
+    std::unique_ptr<Snapshot> snap;
+    try {
+        snap.reset(new Snapshot);
+        const size_t per = limits_.chunkRecords;
+        snap->first_ = first_;
+        snap->end_ = end_;
+        snap->per_ = per;
+        snap->scratchChunks_ = scratchChunks_;
+        for (const InFlight& f : inFlight_)
+            if ((f.chunk + 1) * per > first_) snap->held_.emplace_back(f.chunk, f.data);
+        for (size_t i = 0; i < memory_.size(); ++i)
+            snap->held_.emplace_back(memFirstChunk_ + i, memory_[i]);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (fd_ >= 0 && first_ < memFirstChunk_ * limits_.chunkRecords)
+        snap->fd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    return snap;
+}
+
+TraceStore::Snapshot::~Snapshot() {
+    if (fd_ >= 0) close(fd_);
+}
+
+const RxFrame* TraceStore::Snapshot::Records(uint64_t c, std::vector<RxFrame>& buffer) {
+    for (const auto& [chunk, data] : held_)
+        if (chunk == c) return data.get();
+    if (fd_ < 0 || scratchChunks_ == 0) return nullptr;
+    buffer.resize(per_);
+    const uint64_t offset = (c % scratchChunks_) * per_ * sizeof(RxFrame);
+    return ReadAll(fd_, buffer.data(), per_ * sizeof(RxFrame), offset) ? buffer.data() : nullptr;
+}
+
+void TraceStore::Snapshot::ReleaseBefore(uint64_t c) {
+    while (!held_.empty() && held_.front().first < c)
+        held_.pop_front();
 }

@@ -15,7 +15,7 @@
 // Threads: the public functions belong to one thread (the user-interface thread). The store makes
 // one more, the scratch-file writer thread: started with the first chunk that goes to the file,
 // stopped and joined by the destructor. It touches only the chunks handed to it and the queues
-// below, under writerLock_.
+// below, under writerLock_. A Snapshot, once taken, may be read on any one other thread.
 
 #include <condition_variable>
 #include <cstddef>
@@ -26,11 +26,47 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CanMessage.h"
 
 class TraceStore {
+    using Chunk = std::shared_ptr<RxFrame[]>;
+
 public:
+    // The records held at one moment, for a reader on another thread (a display filter's scan)
+    // while the store goes on. Chunks in memory or on their way to the file are shared: the store
+    // never reuses a chunk a snapshot still holds. The scratch file is read through a descriptor
+    // of the snapshot's own. A chunk the store drops meanwhile may read as another one (its file
+    // slot is reused): whoever uses what was read checks it against FirstSequence() on the
+    // store's thread, where the drop happened before the slot was written again.
+    class Snapshot {
+    public:
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        // Sequences of the oldest record held and of the next to be appended, when taken.
+        uint64_t First() const { return first_; }
+        uint64_t End() const { return end_; }
+        size_t ChunkRecords() const { return per_; }
+        // The records of chunk number c (sequences c * ChunkRecords() on), from memory or read
+        // into buffer; nullptr when the file could not give them back.
+        const RxFrame* Records(uint64_t c, std::vector<RxFrame>& buffer);
+        // Gives chunks below c back to the store.
+        void ReleaseBefore(uint64_t c);
+
+    private:
+        friend class TraceStore;
+        Snapshot() = default;
+        uint64_t first_ = 0;
+        uint64_t end_ = 0;
+        size_t per_ = 1;
+        uint64_t scratchChunks_ = 0;
+        int fd_ = -1;
+        std::deque<std::pair<uint64_t, Chunk>> held_;  // chunk numbers, increasing
+    };
+
     struct Limits {
         // Records per chunk: the unit that moves to the scratch file.
         size_t chunkRecords = 64 * 1024;
@@ -77,6 +113,8 @@ public:
     bool Backlogged();
     // Counts Clear: sequence numbers from before a change of it mean other records.
     uint64_t Clears() const { return generation_; }
+    // The records held now, readable on another thread (nullptr when no memory can be had).
+    std::unique_ptr<Snapshot> TakeSnapshot() const;
     // Waits until every chunk handed to the writer is in the file (or failed, and is counted):
     // for tests and benchmarks that look at the file itself.
     void Settle();
@@ -91,8 +129,9 @@ public:
     bool ScratchOpen() const { return fd_ >= 0; }
 
 private:
-    // Shared with the writer thread while the chunk is on its way to the file.
-    using Chunk = std::shared_ptr<RxFrame[]>;
+    // Chunk is shared with the writer thread while the chunk is on its way to the file, and with
+    // snapshots. Whether a chunk is no longer shared, so it may be filled again:
+    static bool Unshared(const Chunk& chunk);
     struct WriteJob {
         int fd = -1;
         bool closeOnly = false;  // close fd once the writes before it are done

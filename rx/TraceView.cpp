@@ -92,7 +92,8 @@ QString TraceView::UnreadableText() {
     return QStringLiteral("（无法读取）");
 }
 
-TraceView::TraceView(const TraceStore& store, QWidget* parent) : QAbstractScrollArea(parent), store_(store) {
+TraceView::TraceView(const TraceStore& store, QWidget* parent)
+    : QAbstractScrollArea(parent), store_(store), lines_(store) {
     // Before anything makes the view's accessible interface.
     InstallTraceAccessible();
     setObjectName(QStringLiteral("RxTextDisplay"));
@@ -140,7 +141,8 @@ void TraceView::NoteChanged() {
 
 void TraceView::NoteCleared() {
     rows_ = 0;
-    firstSeq_ = 0;
+    firstLine_ = 0;
+    resets_ = lines_.Resets();
     topRow_ = 0;
     followEnd_ = true;
     selecting_ = false;
@@ -150,28 +152,73 @@ void TraceView::NoteCleared() {
 }
 
 void TraceView::TakeDrops() {
-    const uint64_t first = store_.FirstSequence();
-    if (first < firstSeq_) {
+    const uint64_t first = lines_.FrontRemoved();
+    if (lines_.Resets() != resets_ || first < firstLine_) {
         // Emptied without notice: start again at the top.
         topRow_ = 0;
         selecting_ = false;
     } else if (!followEnd_) {
         // Dropped lines leave from the top; stay on the lines the user was looking at.
-        const uint64_t gone = first - firstSeq_;
+        const uint64_t gone = first - firstLine_;
         topRow_ = topRow_ > gone ? topRow_ - gone : 0;
     }
-    firstSeq_ = first;
-    if (selecting_ && std::max(anchorSeq_, cursorSeq_) < firstSeq_) selecting_ = false;
+    firstLine_ = first;
+    resets_ = lines_.Resets();
+    if (selecting_ && std::max(anchorSeq_, cursorSeq_) < store_.FirstSequence()) selecting_ = false;
 }
 
 void TraceView::Refresh() {
     refreshTimer_.stop();
+    lines_.Update();
     TakeDrops();
-    rows_ = store_.Count();
+    rows_ = lines_.Count();
     topRow_ = followEnd_ ? MaxTop() : std::min(topRow_, MaxTop());
     SyncScrollBars();
     viewport()->update();
     Announce(QAccessible::VisibleDataChanged);
+    // A filter's scan hands its finds over as it goes: they are shown as they come.
+    if (lines_.Scanning()) NoteChanged();
+}
+
+void TraceView::SetFilter(std::shared_ptr<const DisplayFilter> filter) {
+    lines_.SetFilter(std::move(filter));
+    resets_ = lines_.Resets();
+    firstLine_ = lines_.FrontRemoved();
+    if (!followEnd_) topRow_ = 0;
+    Refresh();
+}
+
+uint64_t TraceView::SeqOfRow(uint64_t row) const {
+    return lines_.Active() ? lines_.SequenceAt(row) : firstLine_ + row;
+}
+
+uint64_t TraceView::RowOfSeq(uint64_t seq) const {
+    if (lines_.Active()) return lines_.RowOf(seq);
+    return seq > firstLine_ ? seq - firstLine_ : 0;
+}
+
+void TraceView::ReadRows(uint64_t firstRow, size_t count, RxFrame* out, uint8_t* state) const {
+    std::unique_ptr<bool[]> readable(new bool[count]());
+    const uint64_t storeFirst = store_.FirstSequence();
+    const uint64_t storeEnd = storeFirst + store_.Count();
+    std::fill(state, state + count, uint8_t(0));
+    // Rows of consecutive lines are read in one go (all of them without a filter).
+    for (size_t i = 0; i < count;) {
+        const uint64_t seq = SeqOfRow(firstRow + i);
+        size_t run = 1;
+        while (i + run < count && SeqOfRow(firstRow + i + run) == seq + run)
+            ++run;
+        const uint64_t from = std::max(seq, storeFirst);
+        const uint64_t to = std::min(seq + run, storeEnd);
+        if (from < to) {
+            const size_t at = i + static_cast<size_t>(from - seq);
+            const size_t n = static_cast<size_t>(to - from);
+            store_.Read(from - storeFirst, n, out + at, readable.get() + at);
+            for (size_t k = at; k < at + n; ++k)
+                state[k] = readable[k] ? 1 : 2;
+        }
+        i += run;
+    }
 }
 
 void TraceView::Announce(QAccessible::Event event) {
@@ -259,14 +306,13 @@ void TraceView::resizeEvent(QResizeEvent* event) {
 
 QString TraceView::RowText(uint64_t row) const {
     if (row >= rows_) return {};
-    const uint64_t seq = firstSeq_ + row;
-    if (seq < store_.FirstSequence()) return {};
-    const uint64_t index = seq - store_.FirstSequence();
-    if (index >= store_.Count()) return {};
-    const std::optional<RxFrame> m = store_.At(index);
-    if (!m) return UnreadableText();
+    RxFrame m{};
+    uint8_t state = 0;
+    ReadRows(row, 1, &m, &state);
+    if (state == 0) return {};
+    if (state == 2) return UnreadableText();
     char line[kLineMax];
-    return QString::fromLatin1(line, static_cast<qsizetype>(LineText(*m, line)));
+    return QString::fromLatin1(line, static_cast<qsizetype>(LineText(m, line)));
 }
 
 void TraceView::paintEvent(QPaintEvent* event) {
@@ -280,21 +326,8 @@ void TraceView::paintEvent(QPaintEvent* event) {
     std::vector<RxFrame> records(static_cast<size_t>(count));
     // Per row: 0 dropped since the last refresh (painted empty until it comes), 1 read, 2 held
     // but unreadable (painted as such, never as a made-up frame).
-    std::unique_ptr<bool[]> readable(new bool[records.size()]());
     std::vector<uint8_t> state(records.size(), 0);
-    const uint64_t storeFirst = store_.FirstSequence();
-    const uint64_t topSeq = firstSeq_ + topRow_;
-    const uint64_t skip = storeFirst > topSeq ? std::min(storeFirst - topSeq, count) : 0;
-    if (skip < count) {
-        const uint64_t from = topSeq + skip - storeFirst;
-        // Rows past the store's end (emptied since the last refresh) stay empty as well.
-        const size_t held = from < store_.Count()
-                                ? static_cast<size_t>(std::min<uint64_t>(count - skip, store_.Count() - from))
-                                : 0;
-        store_.Read(from, held, records.data() + skip, readable.get() + skip);
-        for (size_t i = static_cast<size_t>(skip); i < static_cast<size_t>(skip) + held; ++i)
-            state[i] = readable[i] ? 1 : 2;
-    }
+    ReadRows(topRow_, records.size(), records.data(), state.data());
 
     const uint64_t selLo = std::min(anchorSeq_, cursorSeq_);
     const uint64_t selHi = std::max(anchorSeq_, cursorSeq_);
@@ -304,7 +337,7 @@ void TraceView::paintEvent(QPaintEvent* event) {
     char line[kLineMax];
     for (size_t i = 0; i < records.size(); ++i) {
         const int y = static_cast<int>(i) * rowHeight_;
-        const uint64_t seq = topSeq + i;
+        const uint64_t seq = SeqOfRow(topRow_ + i);
         const bool selected = selecting_ && seq >= selLo && seq <= selHi;
         if (selected) painter.fillRect(0, y, width, rowHeight_, pal.highlight());
         if (state[i] == 0) continue;
@@ -366,7 +399,7 @@ void TraceView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    const uint64_t seq = firstSeq_ + RowAt(event->position().toPoint().y());
+    const uint64_t seq = SeqOfRow(RowAt(event->position().toPoint().y()));
     if ((event->modifiers() & Qt::ShiftModifier) && selecting_) {
         cursorSeq_ = seq;
     } else {
@@ -383,15 +416,15 @@ void TraceView::mouseMoveEvent(QMouseEvent* event) {
     // Dragging past an edge scrolls, so a selection can grow beyond the screen.
     if (y < 0) ScrollBy(-1);
     if (y >= viewport()->height()) ScrollBy(1);
-    cursorSeq_ = firstSeq_ + RowAt(std::min(y, viewport()->height() - 1));
+    cursorSeq_ = SeqOfRow(RowAt(std::min(y, viewport()->height() - 1)));
     viewport()->update();
     Announce(QAccessible::SelectionWithin);
 }
 
 void TraceView::SelectRows(uint64_t first, uint64_t last) {
     if (rows_ == 0) return;
-    anchorSeq_ = firstSeq_ + std::min(first, rows_ - 1);
-    cursorSeq_ = firstSeq_ + std::min(last, rows_ - 1);
+    anchorSeq_ = SeqOfRow(std::min(first, rows_ - 1));
+    cursorSeq_ = SeqOfRow(std::min(last, rows_ - 1));
     selecting_ = true;
     viewport()->update();
     Announce(QAccessible::SelectionWithin);
@@ -409,13 +442,16 @@ void TraceView::ClearSelection() {
 
 bool TraceView::RowSelected(uint64_t row) const {
     if (!selecting_ || row >= rows_) return false;
-    const uint64_t seq = firstSeq_ + row;
+    const uint64_t seq = SeqOfRow(row);
     return seq >= std::min(anchorSeq_, cursorSeq_) && seq <= std::max(anchorSeq_, cursorSeq_);
 }
 
 std::optional<uint64_t> TraceView::CurrentRow() const {
-    if (!selecting_ || cursorSeq_ < firstSeq_ || cursorSeq_ - firstSeq_ >= rows_) return std::nullopt;
-    return cursorSeq_ - firstSeq_;
+    if (!selecting_ || rows_ == 0) return std::nullopt;
+    const uint64_t row = RowOfSeq(cursorSeq_);
+    // A line the filter now hides is no row.
+    if (row >= rows_ || SeqOfRow(row) != cursorSeq_) return std::nullopt;
+    return row;
 }
 
 int TraceView::RowsOnScreen() const {
@@ -427,12 +463,15 @@ bool TraceView::HasSelection() const {
 }
 
 uint64_t TraceView::SelectedCount() const {
-    if (!selecting_ || rows_ == 0) return 0;
+    if (!selecting_ || rows_ == 0 || store_.Count() == 0) return 0;
     const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());
-    if (store_.Count() == 0) return 0;
-    const uint64_t last = std::min(firstSeq_ + rows_, store_.FirstSequence() + store_.Count()) - 1;
-    const uint64_t hi = std::min(std::max(anchorSeq_, cursorSeq_), last);
-    return hi >= lo ? hi - lo + 1 : 0;
+    const uint64_t hi =
+        std::min(std::max(anchorSeq_, cursorSeq_), store_.FirstSequence() + store_.Count() - 1);
+    if (hi < lo) return 0;
+    // Rows of the selected lines, among the rows taken into account.
+    const uint64_t from = std::min(RowOfSeq(lo), rows_);
+    const uint64_t to = std::min(RowOfSeq(hi + 1), rows_);
+    return to > from ? to - from : 0;
 }
 
 QString TraceView::SelectedText() const {
@@ -440,7 +479,7 @@ QString TraceView::SelectedText() const {
     if (selected == 0) return {};
     const uint64_t take = std::min(selected, copyLimit_);
     const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());
-    const uint64_t index = lo - store_.FirstSequence();
+    const uint64_t firstRow = RowOfSeq(lo);
 
     // Written straight into the text's own storage: one allocation, one pass.
     QString text;
@@ -450,13 +489,13 @@ QString TraceView::SelectedText() const {
     constexpr size_t kBlock = 4096;
     const size_t blockSize = static_cast<size_t>(std::min<uint64_t>(take, kBlock));
     std::vector<RxFrame> block(blockSize);
-    std::unique_ptr<bool[]> readable(new bool[blockSize]());
+    std::vector<uint8_t> state(blockSize);
     char line[kLineMax];
     for (uint64_t done = 0; done < take;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(take - done, kBlock));
-        store_.Read(index + done, n, block.data(), readable.get());
+        ReadRows(firstRow + done, n, block.data(), state.data());
         for (size_t i = 0; i < n; ++i) {
-            if (!readable[i]) continue;
+            if (state[i] != 1) continue;
             if (out != begin) *out++ = QLatin1Char('\n');
             const size_t length = LineText(block[i], line);
             for (size_t k = 0; k < length; ++k)

@@ -10,6 +10,11 @@
 // With the time column on, every line starts with its frame's wall-clock time of day, local,
 // to the microsecond ("12:34:56.789012 "), and the copied text has it too.
 //
+// A display filter chooses which of the trace's lines are rows (TraceFilter): scrolling, the
+// selection, copying and the accessible rows all work on the rows shown; the trace itself keeps
+// every line. While a new filter's scan runs, the view keeps refreshing and shows rows as they
+// are found.
+//
 // More rows than the scroll bar's int range can count are shown through a scaled scroll bar:
 // dragging the thumb then lands on the nearest of about 2^30 positions, while the wheel, the
 // keys and the arrows still move by exact rows.
@@ -22,11 +27,14 @@
 #include <QTimer>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "CanMessage.h"
 #include "FrameText.h"
+#include "TraceFilter.h"
 
+class DisplayFilter;
 class TraceStore;
 
 class TraceView : public QAbstractScrollArea {
@@ -42,7 +50,13 @@ public:
     void Refresh();
     bool RefreshPending() const { return refreshTimer_.isActive(); }
 
-    // The text of a row (0 = the oldest line held) exactly as painted; UnreadableText() for a
+    // Shows only the lines filter shows (none or an empty one: every line). Following the end
+    // stays so; otherwise the view starts again at the top. The selection stays on its lines.
+    void SetFilter(std::shared_ptr<const DisplayFilter> filter);
+    // The rows and how many lines the filter hides, as of the last refresh.
+    const TraceFilter& Lines() const { return lines_; }
+
+    // The text of a row (0 = the oldest line shown) exactly as painted; UnreadableText() for a
     // record the scratch file could not give back.
     QString RowText(uint64_t row) const;
     // What a row shows in place of a record that could not be read: never a made-up frame.
@@ -71,7 +85,7 @@ public:
     void ClearSelection();
     bool HasSelection() const;
     uint64_t SelectedCount() const;
-    // Whether a row (0 = the oldest line held) is selected.
+    // Whether a row (0 = the oldest line shown) is selected.
     bool RowSelected(uint64_t row) const;
     // The row at the selection's moving end (the current row); none without a selection.
     std::optional<uint64_t> CurrentRow() const;
@@ -127,20 +141,28 @@ private:
     void SyncScrollBars();
     uint64_t RowAt(int y) const;
     void TakeDrops();
+    // The trace sequence of a row, and the row a sequence has or would have.
+    uint64_t SeqOfRow(uint64_t row) const;
+    uint64_t RowOfSeq(uint64_t seq) const;
+    // Reads the records of rows; state per row: 0 no longer held (dropped since the last refresh),
+    // 1 read, 2 held but unreadable.
+    void ReadRows(uint64_t firstRow, size_t count, RxFrame* out, uint8_t* state) const;
     int LineWidthChars() const { return LineChars() + (showTime_ ? kTimeChars : 0); }
     // Tells an accessibility client, when one listens, that the rows on screen or the selection
     // changed; the client reads the rows themselves when it wants them.
     void Announce(QAccessible::Event event);
 
     const TraceStore& store_;
+    TraceFilter lines_;
     QFont textFont_;
     bool courierNew_ = false;
     qreal charAdvance_ = 8;
     int rowHeight_ = 16;
 
     QTimer refreshTimer_;
-    uint64_t rows_ = 0;      // trace count at the last refresh
-    uint64_t firstSeq_ = 0;  // trace's first sequence at the last refresh
+    uint64_t rows_ = 0;       // rows at the last refresh
+    uint64_t firstLine_ = 0;  // lines gone from the front at the last refresh
+    uint64_t resets_ = 0;     // the lines' Resets() at the last refresh
     uint64_t topRow_ = 0;
     bool followEnd_ = true;
     bool scaled_ = false;

@@ -1,5 +1,6 @@
 #include "QtPrompter.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,6 +56,26 @@ bool QtPrompter::Question(const QString& title, const QString& text, Icon icon) 
     QMessageBox box(icon == Icon::None ? QMessageBox::Question : ToQt(icon), title, text,
                     QMessageBox::Ok | QMessageBox::Cancel, parent_);
     return box.exec() == QMessageBox::Ok;
+}
+
+Prompter::Answer QtPrompter::YesNo(const QString& title, const QString& text) {
+    ShowingScope scope(showing_);
+    QMessageBox box(QMessageBox::Question, title, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::Yes);
+    // Escape and the close button give Cancel.
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
 }
 
 QString QtPrompter::SaveFileName(const QString& title, const QString& filter) {

@@ -13,6 +13,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
     bool Question(const QString& title, const QString& text, Icon icon = Icon::None) override;
+    Answer YesNo(const QString& title, const QString& text) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
     QString OpenFileName(const QString& title, const QString& filter) override;
     void ErrorReport(const QString& what, const QString& systemText) override;

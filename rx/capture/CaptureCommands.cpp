@@ -15,6 +15,7 @@ const QString CaptureCommands::kSaveTitle = QStringLiteral("保存接收记录")
 const QString CaptureCommands::kOpenTitle = QStringLiteral("打开接收记录");
 const QString CaptureCommands::kSaveFilter = QStringLiteral("接收记录 (*.log);;所有文件 (*)");
 const QString CaptureCommands::kOpenFilter = QStringLiteral("接收记录 (*.log *.txt);;所有文件 (*)");
+const QString CaptureCommands::kShownOnlyQuestion = QStringLiteral("是否只保存当前显示的行？");
 
 namespace {
 constexpr int kProgressSteps = 1000;
@@ -66,14 +67,24 @@ void CaptureCommands::EndProgress() {
 
 void CaptureCommands::SaveRxLogClick() {
     if (Busy()) return;
+    // Hidden lines are still in the trace: the user says whether the log takes them. Closing the
+    // question saves nothing.
+    auto [filter, shownLines] =
+        host_.shown ? host_.shown() : std::pair<std::shared_ptr<const DisplayFilter>, uint64_t>{};
+    if (filter) {
+        const Prompter::Answer answer = host_.prompter.YesNo(kSaveTitle, kShownOnlyQuestion);
+        if (answer == Prompter::Answer::Cancel) return;
+        if (answer == Prompter::Answer::No) filter.reset();
+    }
     QString name = host_.prompter.SaveFileName(kSaveTitle, kSaveFilter);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".log");
     if (QFileInfo::exists(name) &&
         !host_.prompter.Question(kSaveTitle, name + QStringLiteral(" 已存在。\n要替换它吗？")))
         return;
-    save_ = std::make_unique<CaptureSave>(host_.trace, name, host_.iface());
-    ShowProgress(kSaveTitle, QStringLiteral("正在保存 %1 行…").arg(save_->Total()));
+    const bool shownOnly = filter != nullptr;
+    save_ = std::make_unique<CaptureSave>(host_.trace, name, host_.iface(), std::move(filter));
+    ShowProgress(kSaveTitle, QStringLiteral("正在保存 %1 行…").arg(shownOnly ? shownLines : save_->Total()));
     pump_.start(0);
 }
 

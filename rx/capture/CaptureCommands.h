@@ -16,11 +16,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CanMessage.h"
 
 class CaptureLoad;
+class DisplayFilter;
 class CaptureSave;
 class Prompter;
 class QProgressDialog;
@@ -43,6 +45,8 @@ public:
         std::function<void(std::vector<RxFrame>&)> deliver;
         // True while the receive side cannot take more at once (the trace's disk lags behind).
         std::function<bool()> backlogged;
+        // The display filter while it hides lines (nullptr otherwise), and the lines it shows.
+        std::function<std::pair<std::shared_ptr<const DisplayFilter>, uint64_t>()> shown;
     };
 
     explicit CaptureCommands(Host host, QObject* parent = nullptr);
@@ -58,6 +62,8 @@ public:
     static const QString kOpenTitle;
     static const QString kSaveFilter;
     static const QString kOpenFilter;
+    // Asked when a display filter hides lines: 是 saves the lines shown, 否 every line.
+    static const QString kShownOnlyQuestion;
     // Time the pump works in one turn of the event loop.
     static constexpr int kSliceMs = 20;
     // How long the pump lets a writer or the trace's scratch file catch up before it looks again.

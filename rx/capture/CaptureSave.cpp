@@ -14,9 +14,11 @@ constexpr size_t kQueuedBlocks = 4;
 constexpr size_t kWriteBytes = size_t(1) << 20;
 }  // namespace
 
-CaptureSave::CaptureSave(const TraceStore& trace, const QString& path, std::string iface)
+CaptureSave::CaptureSave(const TraceStore& trace, const QString& path, std::string iface,
+                         std::shared_ptr<const DisplayFilter> shown)
     : trace_(trace),
       iface_(std::move(iface)),
+      shown_(std::move(shown)),
       firstSeq_(trace.FirstSequence()),
       total_(trace.Count()),
       clears_(trace.Clears()) {
@@ -57,6 +59,7 @@ void CaptureSave::Step(size_t maxRecords) {
         block.resize(want);
         if (!readable) readable.reset(new bool[kBlockRecords]);
         size_t kept = 0;
+        size_t hidden = 0;
         const uint64_t seq = firstSeq_ + handed_;
         if (trace_.Clears() == clears_ && seq >= trace_.FirstSequence()) {
             // Lines dropped meanwhile (a full scratch file gives up its oldest) are gone; the
@@ -65,11 +68,16 @@ void CaptureSave::Step(size_t maxRecords) {
             if (index < trace_.Count()) {
                 const size_t read = static_cast<size_t>(std::min<uint64_t>(want, trace_.Count() - index));
                 trace_.Read(index, read, block.data(), readable.get());
-                for (size_t i = 0; i < read; ++i)
-                    if (readable[i]) block[kept++] = block[i];
+                for (size_t i = 0; i < read; ++i) {
+                    if (!readable[i]) continue;
+                    if (shown_ && !shown_->Shows(block[i].Msg))
+                        ++hidden;
+                    else
+                        block[kept++] = block[i];
+                }
             }
         }
-        missing_ += want - kept;
+        missing_ += want - kept - hidden;
         block.resize(kept);
         handed_ += want;
         stepped += want;

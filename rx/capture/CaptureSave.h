@@ -1,7 +1,8 @@
 #pragma once
 // Saving the receive trace as a capture log ("保存接收记录…"): every line the trace holds when
-// the save starts, in candump's -L form, written by a thread of its own through QSaveFile, so
-// the file appears complete or not at all and a disk that stalls never holds the window.
+// the save starts (or, given a display filter, those of them it shows), in candump's -L form, written by a
+// thread of its own through QSaveFile, so the file appears complete or not at all and a disk that stalls
+// never holds the window.
 //
 // The window's thread reads the records out of the trace (the trace belongs to it) in blocks and
 // hands them to the writer through a short queue; Step never waits: when the queue is full it
@@ -17,19 +18,23 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CanMessage.h"
+#include "DisplayFilter.h"
 
 class TraceStore;
 
 class CaptureSave {
 public:
-    // Starts the writer on path; the lines are those the trace holds now.
-    CaptureSave(const TraceStore& trace, const QString& path, std::string iface);
+    // Starts the writer on path; the lines are those the trace holds now, only those shown is
+    // given (the display filter in force).
+    CaptureSave(const TraceStore& trace, const QString& path, std::string iface,
+                std::shared_ptr<const DisplayFilter> shown = nullptr);
     // Cancels what is not finished (nothing is written then) and waits for the writer.
     ~CaptureSave();
     CaptureSave(const CaptureSave&) = delete;
@@ -63,6 +68,7 @@ private:
 
     const TraceStore& trace_;
     const std::string iface_;
+    const std::shared_ptr<const DisplayFilter> shown_;
     uint64_t firstSeq_;
     uint64_t total_;
     uint64_t clears_;

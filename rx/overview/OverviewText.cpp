@@ -1,5 +1,6 @@
 #include "OverviewText.h"
 
+#include <QRegularExpression>
 #include <ctime>
 
 namespace overviewtext {
@@ -66,7 +67,16 @@ QString OtherRowLine(uint64_t count, int64_t lastMicros) {
 }
 
 QString WithFilterTerms(const QString& filter, const QStringList& terms) {
-    QStringList kept = filter.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Spaces around a range's dash and after a "!" belong to the item; every other comma or
+    // space separates items.
+    QString items = filter;
+    items.replace(QChar(0xFF0C), QLatin1Char(','));
+    static const QRegularExpression dash(QStringLiteral("\\s*-\\s*"));
+    static const QRegularExpression bang(QStringLiteral("!\\s+"));
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    items.replace(dash, QStringLiteral("-"));
+    items.replace(bang, QStringLiteral("!"));
+    QStringList kept = items.split(separators, Qt::SkipEmptyParts);
     for (const QString& term : terms) {
         const QString bare = term.startsWith(QLatin1Char('!')) ? term.mid(1) : term;
         kept.removeIf([&](const QString& t) {
@@ -75,7 +85,7 @@ QString WithFilterTerms(const QString& filter, const QStringList& terms) {
         });
         kept.append(term);
     }
-    return kept.join(QLatin1Char(' '));
+    return kept.join(QStringLiteral(", "));
 }
 
 }  // namespace overviewtext

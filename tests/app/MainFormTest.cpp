@@ -1,6 +1,7 @@
 // The main window's start, design, switches, closing and start failures.
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include "StatusLamp.h"
 #include "TestFrames.h"
 #include "TxArea.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -373,3 +375,35 @@ TEST_F(MainFormTest, ClosingWhileFramesArriveEndsTheReaderBeforeTheQueueGoesAway
 }
 
 }  // namespace
+
+TEST_F(MainFormTest, TheStatusBarSaysHowManyLinesTheFilterHidesAndTheFilterOutlivesARestart) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    QLabel* hidden = Find<QLabel>(form.get(), "StatusHiddenLines");
+    ASSERT_TRUE(hidden);
+    for (uint32_t id : {0x100u, 0x7DFu, 0x200u, 0x7DFu, 0x7DFu})
+        QueueDataFrame(form->HandOver(), id);
+    form->RxPackageTimerTimer();
+    form->StatusUpdateTimerTimer();
+    EXPECT_FALSE(hidden->isVisibleTo(form.get()));
+
+    form->Rx().SetDisplayFilterText(QStringLiteral("!7DF"));
+    // The filter's scan of the lines held reports back through the view's refreshes.
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return form->Rx().HiddenLines() == 3;
+    }));
+    form->StatusUpdateTimerTimer();
+    EXPECT_TRUE(hidden->isVisibleTo(form.get()));
+    EXPECT_EQ(hidden->text(), QStringLiteral("已隐藏 3 行"));
+    EXPECT_EQ(form->Rx().LineCount(), 5u);
+
+    form.reset();
+    form = MakeForm();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Rx().DisplayFilterText(), QStringLiteral("!7DF"));
+    form->Rx().SetDisplayFilterText(QString());
+    form->StatusUpdateTimerTimer();
+    EXPECT_FALSE(Find<QLabel>(form.get(), "StatusHiddenLines")->isVisibleTo(form.get()));
+    EXPECT_TRUE(prompter.shown.empty());
+}

@@ -105,7 +105,10 @@ TEST_F(OverviewWindowTest, RowsFromTheAdapterTheirActionsAndTheStoredSwitch) {
         if (!a->isSeparator()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{"仅显示此ID", "隐藏此ID", "复制", "添加到基本数据发送", "清空概览"}));
     item("OverviewShowOnly")->trigger();
+    EXPECT_EQ(form->Rx().DisplayFilterText(), QStringLiteral("321, 1ABCDEF0"));
     item("OverviewHide")->trigger();
+    // Hiding replaces the same identifiers' show items: the filter line holds what was asked last.
+    EXPECT_EQ(form->Rx().DisplayFilterText(), QStringLiteral("!321, !1ABCDEF0"));
     ASSERT_EQ(terms.size(), 2);
     EXPECT_EQ(terms.at(0).at(0).toStringList(), (QStringList{"321", "1ABCDEF0"}));
     EXPECT_EQ(terms.at(1).at(0).toStringList(), (QStringList{"!321", "!1ABCDEF0"}));

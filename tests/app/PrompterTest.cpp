@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
+#include <functional>
+#include <vector>
 
 #include "QtPrompter.h"
 #include "QtTranslation.h"
@@ -66,6 +68,33 @@ TEST(QtPrompterTest, TheDeleteQuestionsButtonsReadChineseWithQtsTranslation) {
 
     EXPECT_EQ(buttons, QStringList({QStringLiteral("确定"), QStringLiteral("取消")}));
     EXPECT_FALSE(answer);
+    EXPECT_FALSE(prompter.Showing());
+}
+
+TEST(QtPrompterTest, TheYesNoQuestionSpeaksChineseAndClosingItCancels) {
+    QtPrompter prompter;
+    QStringList buttons;
+    // Each round answers the next box: a button, or its close button.
+    std::vector<std::function<void(QMessageBox*)>> rounds = {
+        [&](QMessageBox* box) {
+            for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                if (QAbstractButton* button = box->button(which)) buttons << button->text();
+            box->button(QMessageBox::Yes)->click();
+        },
+        [](QMessageBox* box) { box->button(QMessageBox::No)->click(); },
+        [](QMessageBox* box) { box->close(); },
+    };
+    std::vector<Prompter::Answer> answers;
+    for (auto& round : rounds) {
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) round(box);
+        });
+        answers.push_back(
+            prompter.YesNo(QStringLiteral("保存接收记录"), QStringLiteral("是否只保存当前显示的行？")));
+    }
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")}));
+    EXPECT_EQ(answers, (std::vector<Prompter::Answer>{Prompter::Answer::Yes, Prompter::Answer::No,
+                                                      Prompter::Answer::Cancel}));
     EXPECT_FALSE(prompter.Showing());
 }
 

@@ -196,10 +196,13 @@ TEST(OverviewText, RowsAndFilterTermsAreWrittenAsTheOverviewShowsThem) {
         QStringList terms;
         const char* result;
     } cases[] = {{"", {"123"}, "123"},
-                 {"456", {"!123", "!124"}, "456 !123 !124"},
-                 {"!123 456", {"123"}, "456 123"},
+                 {"456", {"!123", "!124"}, "456, !123, !124"},
+                 {"!123 456", {"123"}, "456, 123"},
                  {"123", {"123"}, "123"},
-                 {"  abc  ", {"!ABC"}, "!ABC"}};
+                 {"  abc  ", {"!ABC"}, "!ABC"},
+                 // Items as the filter reads them: a spaced range and a spaced "!" stay whole.
+                 {"18FF50E5, 100 - 1FF，! 7DF", {"7DF"}, "18FF50E5, 100-1FF, 7DF"},
+                 {"100 -1FF 1FF", {"!1FF"}, "100-1FF, !1FF"}};
     for (const auto& c : cases)
         EXPECT_EQ(overviewtext::WithFilterTerms(QString::fromLatin1(c.filter), c.terms),
                   QString::fromLatin1(c.result))

@@ -12,6 +12,14 @@ bool ScriptedPrompter::Question(const QString& title, const QString& text, Icon 
     return answer;
 }
 
+Prompter::Answer ScriptedPrompter::YesNo(const QString& title, const QString& text) {
+    shown.push_back({Kind::YesNo, title, text, Icon::None, {}});
+    if (yesNoAnswers.empty()) return Answer::Yes;
+    const Answer answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
 QString ScriptedPrompter::SaveFileName(const QString& title, const QString& filter) {
     shown.push_back({Kind::SaveFileName, title, filter, Icon::None, {}});
     if (saveFileAnswers.empty()) return {};

@@ -1,6 +1,6 @@
 #pragma once
-// The tests' prompter: records every message and answers from prepared queues (OK / an empty
-// path when a queue is empty). It never shows anything, so handlers run straight through.
+// The tests' prompter: records every message and answers from prepared queues (OK, Yes or an
+// empty path when a queue is empty). It never shows anything, so handlers run straight through.
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 
 class ScriptedPrompter : public Prompter {
 public:
-    enum class Kind { Message, Question, SaveFileName, OpenFileName, ErrorReport };
+    enum class Kind { Message, Question, YesNo, SaveFileName, OpenFileName, ErrorReport };
     struct Shown {
         Kind kind;
         QString title;
@@ -22,6 +22,8 @@ public:
 
     void Message(const QString& title, const QString& text, Icon icon, const QString& detail = {}) override;
     bool Question(const QString& title, const QString& text, Icon icon = Icon::None) override;
+    // Answers from yesNoAnswers; Yes when it is empty (as Question answers OK).
+    Answer YesNo(const QString& title, const QString& text) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
     QString OpenFileName(const QString& title, const QString& filter) override;
     void ErrorReport(const QString& what, const QString& systemText) override;
@@ -32,6 +34,7 @@ public:
 
     std::vector<Shown> shown;
     std::deque<bool> questionAnswers;
+    std::deque<Answer> yesNoAnswers;
     std::deque<QString> saveFileAnswers;
     std::deque<QString> openFileAnswers;
 };
