@@ -507,8 +507,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> qt;
     if (o.command == "ports" || o.adapter.Kind == AdapterKind::CanBus) {
         qt = std::make_unique<QCoreApplication>(argc, argv);
-        // The virtualcan plugin tells of every client that comes and goes, on the dump's output.
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.virtualcan.info=false"));
+        // The virtualcan plugin tells of every client that comes and goes, on the dump's output;
+        // listing the interfaces, a vendor plugin whose library is missing offers none, which is
+        // no warning worth showing.
+        QString rules = QStringLiteral("qt.canbus.plugins.virtualcan.info=false");
+        if (o.command == "ports") rules += QStringLiteral("\nqt.canbus.plugins.*.warning=false");
+        QLoggingCategory::setFilterRules(rules);
     }
 #endif
     if (o.command == "ports") return Ports();

@@ -204,7 +204,7 @@ TEST(OverviewText, RowsAndFilterTermsAreWrittenAsTheOverviewShowsThem) {
                  {"18FF50E5, 100 - 1FF，! 7DF", {"7DF"}, "18FF50E5, 100-1FF, 7DF"},
                  {"100 -1FF 1FF", {"!1FF"}, "100-1FF, !1FF"}};
     for (const auto& c : cases)
-        EXPECT_EQ(overviewtext::WithFilterTerms(QString::fromLatin1(c.filter), c.terms),
+        EXPECT_EQ(overviewtext::WithFilterTerms(QString::fromUtf8(c.filter), c.terms),
                   QString::fromLatin1(c.result))
             << c.filter;
 }

@@ -557,10 +557,16 @@ TEST_F(ToolsEndToEnd, SlcanOpenFailuresAndAdapterOptions) {
          1,
          {"cannot open", "refused \"S6\"", "500000 bit/s"}},
         {{"dump", port, "--adapter", "slcan", "--bitrate", "33333"}, 1, {"cannot open", "33333 bit/s"}},
-        {{"send", port, "--adapter", "socketcan:can0", "123#00"}, 2, {"socketcan:can0", "PLUGIN:INTERFACE"}},
-        {{"dump", "--adapter", "virtualcan:tcp://localhost:35468/can0"},
-         2,
-         {"'virtualcan:tcp://localhost:35468/can0' is a Qt SerialBus interface"}},
+#ifdef VARNEL_CLI_CANBUS
+        // A Qt SerialBus interface is named by --adapter alone: an unknown plugin is a usage error
+        // naming it, an interface the plugin cannot open fails the open with its words.
+        {{"send", "--adapter", "nosuchplugin:can0", "123#00"}, 2, {"no Qt SerialBus plugin 'nosuchplugin'"}},
+        {{"dump", "--adapter", "socketcan:nosuch9", "-n", "1"}, 1, {"cannot open socketcan:nosuch9"}},
+        {{"send", "--adapter", "socketcan:", "123#00"}, 2, {"names no interface"}},
+#else
+        // A build without Qt has no Qt SerialBus interfaces.
+        {{"dump", "--adapter", "socketcan:can0"}, 2, {"'socketcan:can0' is a Qt SerialBus interface"}},
+#endif
         {{"dump", port, "--adapter", "lawicel"}, 2, {"unknown adapter 'lawicel'"}},
         {{"dump", port, "--adapter"}, 2, {"--adapter needs"}},
         {{"send", port, "--bitrate", "250000", "123#00"}, 2, {"--bitrate needs --adapter slcan"}},
