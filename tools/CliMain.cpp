@@ -511,7 +511,7 @@ int main(int argc, char** argv) {
         // listing the interfaces, a vendor plugin whose library is missing offers none, which is
         // no warning worth showing.
         QString rules = QStringLiteral("qt.canbus.plugins.virtualcan.info=false");
-        if (o.command == "ports") rules += QStringLiteral("\nqt.canbus.plugins.*.warning=false");
+        if (o.command == "ports") rules += QStringLiteral("\nqt.canbus.plugins.*=false");
         QLoggingCategory::setFilterRules(rules);
     }
 #endif
