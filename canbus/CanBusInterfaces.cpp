@@ -1,8 +1,10 @@
 #include "CanBusInterfaces.h"
 
 #include <QCanBus>
+#include <QCanBusDevice>
 #include <QCanBusDeviceInfo>
 #include <QString>
+#include <memory>
 
 std::vector<CanBusInterface> ListCanBusInterfaces() {
     std::vector<CanBusInterface> found;
@@ -11,6 +13,11 @@ std::vector<CanBusInterface> ListCanBusInterfaces() {
     for (const QString& plugin : plugins) {
         QString error;
         const QList<QCanBusDeviceInfo> devices = bus->availableDevices(plugin, &error);
+        if (devices.isEmpty()) continue;
+        // Some vendor plugins list fixed names even without their vendor's library; such a
+        // plugin cannot make a device, so it has nothing to offer.
+        const std::unique_ptr<QCanBusDevice> probe(bus->createDevice(plugin, devices.first().name(), &error));
+        if (!probe) continue;
         for (const QCanBusDeviceInfo& info : devices)
             found.push_back(
                 {plugin.toStdString(), info.name().toStdString(), info.description().toStdString()});
