@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-RT_CAN::RT_CAN() : RT_COM(4096, true) {}
+RT_CAN::RT_CAN() : SerialCanLink(4096, true) {}
 
 RT_CAN::~RT_CAN() {
     // The reader thread calls OnPackage of this class: end it while this part still exists.
@@ -15,14 +15,6 @@ bool RT_CAN::Open(const AdapterDesc& adapter) {
     adapter_ = adapter;
     adapter_.Kind = AdapterKind::Package;
     return RT_COM::Open(adapter.Port, adapter.BaudRate);
-}
-
-bool RT_CAN::SetFrameCallback(FrameCallback callback, void* user) {
-    // The reader thread reads the pair without a lock: set only while it is not running.
-    if (RT_COM::IsOpen()) return false;
-    frameCallback_ = callback;
-    frameUser_ = user;
-    return true;
 }
 
 CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
@@ -40,21 +32,6 @@ CanSendResult RT_CAN::SendAt(const CanMessage* message, TimePoint due, uint64_t 
     if (GetSendMode() != SendMode::Queued) return Send(message, kNoTimeLimit);
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
     return Queued(QueuePackageAt(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), due, owner));
-}
-
-CanSendResult RT_CAN::Queued(QueueResult result) {
-    switch (result) {
-        case QueueResult::Queued:
-            return kCanSent;
-        case QueueResult::Full:
-            return kCanRefusedQueueFull;
-        case QueueResult::LinkDown:
-            return kCanRefusedLinkDown;
-        case QueueResult::Closed:
-        case QueueResult::Invalid:
-            break;
-    }
-    return kCanNotSent;
 }
 
 void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) {

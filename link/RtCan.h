@@ -5,16 +5,11 @@
 //
 // Threads: as RT_COM and CanLink. The frame callback runs on the reader thread, once per frame.
 
-#include "CanLink.h"
 #include "CanMessage.h"
-#include "RtCom.h"
+#include "SerialCanLink.h"
 
-class RT_CAN : public RT_COM, public CanLink {
+class RT_CAN : public SerialCanLink {
 public:
-    using TimePoint = CanLink::TimePoint;
-    using ReleaseObserver = CanLink::ReleaseObserver;
-    using RT_COM::kNoTimeLimit;
-
     RT_CAN();
     ~RT_CAN() override;
 
@@ -25,11 +20,6 @@ public:
     using RT_COM::Open;
     std::string OpenFailure() const override { return {}; }
     void Close() override { RT_COM::Close(); }
-    bool IsOpen() const override { return RT_COM::IsOpen(); }
-    const AdapterDesc& Adapter() const override { return adapter_; }
-    std::string InterfaceName() const override { return ResolvePortPath(PortName()); }
-    bool SetSendMode(SendMode mode) override { return RT_COM::SetSendMode(mode); }
-    SendMode GetSendMode() const override { return RT_COM::GetSendMode(); }
     // Controlling thread. Blocking mode: writes, waiting up to the limit (RT_COM::kNoTimeLimit:
     // until the write completes). Queued mode: queues and returns at once; the limit is not used.
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override;
@@ -37,35 +27,10 @@ public:
     // clock), never before, withdrawable by owner (not 0) until then (WithdrawQueued). Blocking
     // mode: writes at once, as Send with no time limit.
     CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner) override;
-    size_t WithdrawQueued(uint64_t owner, TimePoint after) override {
-        return RT_COM::WithdrawQueued(owner, after);
-    }
-    size_t QueuedPackages() const override { return RT_COM::QueuedPackages(); }
-    bool SetFrameCallback(FrameCallback callback, void* user) override;
-    bool SetReleaseObserver(ReleaseObserver observer, void* user) override {
-        return RT_COM::SetReleaseObserver(observer, user);
-    }
-    void ClearCounters() override { RT_COM::ClearCounters(); }
-    uint64_t GetRxBytes() const override { return RT_COM::GetRxBytes(); }
-    uint64_t GetRxPackages() const override { return RT_COM::GetRxPackages(); }
-    uint64_t GetTxPackages() const override { return RT_COM::GetTxPackages(); }
-    uint64_t GetTxBytes() const override { return RT_COM::GetTxBytes(); }
-    uint64_t GetLostPackages() const override { return RT_COM::GetLostPackages(); }
-    uint64_t GetRefusedSends() const override { return RT_COM::GetRefusedSends(); }
-    uint64_t GetDroppedSends() const override { return RT_COM::GetDroppedSends(); }
-    LinkHealth Health() const override { return RT_COM::Health(); }
-    int LastError() const override { return RT_COM::LastError(); }
 
 protected:
     // Keeps 16-byte packages that are not adapter replies; a reply is dropped after a 1 ms
     // pause and not counted. A kept package goes to the frame callback with its time, then to
     // the serial port's own package callback and counter.
     void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) override;
-
-private:
-    static CanSendResult Queued(QueueResult result);
-
-    AdapterDesc adapter_;
-    FrameCallback frameCallback_ = nullptr;
-    void* frameUser_ = nullptr;
 };

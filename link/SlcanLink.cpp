@@ -30,7 +30,7 @@ std::string Named(const char* command) {
 }  // namespace
 
 // The serial port's buffers and send queue take lines up to the longest frame line.
-SlcanLink::SlcanLink() : RT_COM(static_cast<int32_t>(kSlcanFrameMax), false) {}
+SlcanLink::SlcanLink() : SerialCanLink(static_cast<int32_t>(kSlcanFrameMax), false) {}
 
 SlcanLink::~SlcanLink() {
     // The reader and writer threads call this class's hooks, and Close sends "C" through it: end
@@ -269,14 +269,6 @@ void SlcanLink::OnClosing() {
     WriteNow(kClose, sizeof kClose, kCloseWriteMs);
 }
 
-bool SlcanLink::SetFrameCallback(FrameCallback callback, void* user) {
-    // The reader thread reads the pair without a lock: set only while it is not running.
-    if (RT_COM::IsOpen()) return false;
-    frameCallback_ = callback;
-    frameUser_ = user;
-    return true;
-}
-
 CanSendResult SlcanLink::Send(const CanMessage* message, uint32_t timeLimitMs) {
     if (message == nullptr) return kCanRefusedNull;
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
@@ -305,21 +297,6 @@ CanSendResult SlcanLink::SendAt(const CanMessage* message, TimePoint due, uint64
     uint8_t line[kSlcanFrameMax];
     const auto size = static_cast<uint32_t>(EncodeSlcanFrame(*message, line));
     return Queued(QueueRaw(line, size, due, owner));
-}
-
-CanSendResult SlcanLink::Queued(QueueResult result) {
-    switch (result) {
-        case QueueResult::Queued:
-            return kCanSent;
-        case QueueResult::Full:
-            return kCanRefusedQueueFull;
-        case QueueResult::LinkDown:
-            return kCanRefusedLinkDown;
-        case QueueResult::Closed:
-        case QueueResult::Invalid:
-            break;
-    }
-    return kCanNotSent;
 }
 
 void SlcanLink::ClearCounters() {

@@ -26,16 +26,11 @@
 #include <mutex>
 #include <string>
 
-#include "CanLink.h"
-#include "RtCom.h"
+#include "SerialCanLink.h"
 #include "SlcanCodec.h"
 
-class SlcanLink : public RT_COM, public CanLink {
+class SlcanLink : public SerialCanLink {
 public:
-    using TimePoint = CanLink::TimePoint;
-    using ReleaseObserver = CanLink::ReleaseObserver;
-    using RT_COM::kNoTimeLimit;
-
     // How long each command of the open sequence may wait for its answer. An adapter answers
     // within a few milliseconds; the open's worst case, a silent port, is two of these.
     static constexpr std::chrono::milliseconds kAnswerWait{500};
@@ -55,31 +50,11 @@ public:
     bool Open(const AdapterDesc& adapter) override;
     std::string OpenFailure() const override { return openFailure_; }
     void Close() override;
-    bool IsOpen() const override { return RT_COM::IsOpen(); }
-    const AdapterDesc& Adapter() const override { return adapter_; }
-    std::string InterfaceName() const override { return ResolvePortPath(PortName()); }
-    bool SetSendMode(SendMode mode) override { return RT_COM::SetSendMode(mode); }
-    SendMode GetSendMode() const override { return RT_COM::GetSendMode(); }
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override;
     CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner) override;
-    size_t WithdrawQueued(uint64_t owner, TimePoint after) override {
-        return RT_COM::WithdrawQueued(owner, after);
-    }
-    size_t QueuedPackages() const override { return RT_COM::QueuedPackages(); }
-    bool SetFrameCallback(FrameCallback callback, void* user) override;
-    bool SetReleaseObserver(ReleaseObserver observer, void* user) override {
-        return RT_COM::SetReleaseObserver(observer, user);
-    }
     void ClearCounters() override;
-    uint64_t GetRxBytes() const override { return RT_COM::GetRxBytes(); }
-    uint64_t GetRxPackages() const override { return RT_COM::GetRxPackages(); }
-    uint64_t GetTxPackages() const override { return RT_COM::GetTxPackages(); }
-    uint64_t GetTxBytes() const override { return RT_COM::GetTxBytes(); }
-    uint64_t GetLostPackages() const override { return RT_COM::GetLostPackages(); }
     uint64_t GetRefusedSends() const override;
-    uint64_t GetDroppedSends() const override { return RT_COM::GetDroppedSends(); }
     LinkHealth Health() const override;
-    int LastError() const override { return RT_COM::LastError(); }
 
     // Answers the adapter gave to frames since the link was opened: acknowledged ("z", "Z" or
     // CR) and refused (BEL). Any thread; the command-line tools wait on them after a send.
@@ -115,12 +90,8 @@ private:
     // Reader thread: gives an answer to the oldest line still waiting for one of its kind.
     void Answer(SlcanEvent event);
     void DeliverFrames();
-    static CanSendResult Queued(QueueResult result);
 
-    AdapterDesc adapter_;
     std::string openFailure_;
-    FrameCallback frameCallback_ = nullptr;
-    void* frameUser_ = nullptr;
 
     // Reader thread only.
     SlcanParser parser_;
