@@ -53,24 +53,30 @@ TEST_F(SlcanLinkTest, OpensWithTheCommandSequenceAndClosesTheChannel) {
         {125000, true, {"C", "S4", "L"}},
         {1000000, false, {"C", "S8", "O"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bitrate);
-        SlcanAdapter adapter(pty.Master(), {});
-        SlcanLink link;
-        ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly))) << link.OpenFailure();
-        EXPECT_TRUE(link.IsOpen());
-        EXPECT_EQ(link.OpenFailure(), "");
-        EXPECT_EQ(link.Kind(), AdapterKind::Slcan);
-        EXPECT_EQ(link.InterfaceName(), pty.SlavePath());
-        EXPECT_EQ(adapter.Commands(), c.commands);
-        // The same settings change nothing.
-        ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly)));
-        EXPECT_EQ(adapter.Commands().size(), 3u);
-        link.Close();
-        EXPECT_FALSE(link.IsOpen());
-        std::vector<std::string> closed = c.commands;
-        closed.push_back("C");
-        ASSERT_TRUE(WaitUntil([&] { return adapter.Commands() == closed; }, 5s));
+    // Queued, as the window sends: Close drains the line before it lets go of the port, and the
+    // closing "C" must survive that.
+    for (const SendMode mode : {SendMode::Blocking, SendMode::Queued}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bitrate);
+            SCOPED_TRACE(mode == SendMode::Queued ? "queued" : "blocking");
+            SlcanAdapter adapter(pty.Master(), {});
+            SlcanLink link;
+            ASSERT_TRUE(link.SetSendMode(mode));
+            ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly))) << link.OpenFailure();
+            EXPECT_TRUE(link.IsOpen());
+            EXPECT_EQ(link.OpenFailure(), "");
+            EXPECT_EQ(link.Kind(), AdapterKind::Slcan);
+            EXPECT_EQ(link.InterfaceName(), pty.SlavePath());
+            EXPECT_EQ(adapter.Commands(), c.commands);
+            // The same settings change nothing.
+            ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly)));
+            EXPECT_EQ(adapter.Commands().size(), 3u);
+            link.Close();
+            EXPECT_FALSE(link.IsOpen());
+            std::vector<std::string> closed = c.commands;
+            closed.push_back("C");
+            ASSERT_TRUE(WaitUntil([&] { return adapter.Commands() == closed; }, 5s));
+        }
     }
 }
 
