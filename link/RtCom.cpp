@@ -224,10 +224,20 @@ void RT_COM::Close() {
         exclusive_ = false;
         if (sendMode_ == SendMode::Queued) {
             const auto until = Clock::now() + kCloseDrain;
+            bool drained = false;
             int waiting = 0;
-            while (ioctl(fd_, TIOCOUTQ, &waiting) == 0 && waiting > 0 && Clock::now() < until)
+            while (ioctl(fd_, TIOCOUTQ, &waiting) == 0) {
+                if (waiting == 0) {
+                    drained = true;
+                    break;
+                }
+                if (Clock::now() >= until) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            tcflush(fd_, TCOFLUSH);
+            }
+            // Only what the driver still holds is dropped. A pseudo-terminal always says it holds
+            // nothing, and a flush there throws away what the peer has not read yet: the last
+            // word OnClosing has just written.
+            if (!drained) tcflush(fd_, TCOFLUSH);
         }
         ::close(fd_);
         fd_ = -1;

@@ -8,23 +8,20 @@
 #include "ConfigStore.h"
 
 void AppFixture::StorePort(const QString& port, int32_t baudRate) {
-    QString error;
-    std::unique_ptr<ConfigDatabase> db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
-    ASSERT_TRUE(db) << error.toStdString();
-    {
-        ConfigQuery q(*db);
-        WritePortSettings(q, port, baudRate);
-    }
-    db->Close();
+    Store([&](ConfigDatabase&, ConfigQuery& q) { WritePortSettings(q, port, baudRate); });
 }
 
 void AppFixture::StoreAdapter(const AdapterSettings& adapter) {
+    Store([&](ConfigDatabase&, ConfigQuery& q) { WriteAdapterSettings(q, adapter); });
+}
+
+void AppFixture::Store(const std::function<void(ConfigDatabase&, ConfigQuery&)>& write) {
     QString error;
     std::unique_ptr<ConfigDatabase> db = ConfigDatabase::OpenConfigDatabase(DbPath(), &error);
     ASSERT_TRUE(db) << error.toStdString();
     {
         ConfigQuery q(*db);
-        WriteAdapterSettings(q, adapter);
+        write(*db, q);
     }
     db->Close();
 }

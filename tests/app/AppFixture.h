@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "ConfigDatabase.h"
+#include "ConfigQuery.h"
 #include "ConfigStore.h"
 #include "MainForm.h"
 #include "ScriptedPrompter.h"
@@ -23,6 +25,8 @@ protected:
     void StorePort(const QString& port, int32_t baudRate);
     // Stores the adapter choice the same way.
     void StoreAdapter(const AdapterSettings& adapter);
+    // Runs write on the folder's data.mdb the same way (rows of the pages, chart pages).
+    void Store(const std::function<void(ConfigDatabase&, ConfigQuery&)>& write);
 
     // The window over the folder; fails the test when it cannot be made.
     std::unique_ptr<TMainForm> MakeForm();

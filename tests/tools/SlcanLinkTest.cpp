@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "AdapterEngine.h"
 #include "PseudoTerminal.h"
 #include "RxHandOver.h"
+#include "SlcanAdapter.h"
 #include "SlcanLink.h"
 #include "TestFrames.h"
 #include "WaitUntil.h"
@@ -22,51 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The engine on its own thread, recording the commands and frames it receives with their times.
-class SlcanAdapter {
-public:
-    SlcanAdapter(int fd, AdapterConfig config) : engine_(fd, WithSlcan(std::move(config))) {
-        engine_.SetCommandObserver([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            commands_.push_back(line);
-        });
-        engine_.SetFrameObserver([this](const CanMessage& m) {
-            std::lock_guard<std::mutex> guard(lock_);
-            frames_.push_back({m, Clock::now()});
-        });
-        thread_ = std::thread([this] { engine_.Run(); });
-    }
-    ~SlcanAdapter() {
-        engine_.RequestStop();
-        thread_.join();
-    }
-
-    struct Arrival {
-        CanMessage message;
-        Clock::time_point at;
-    };
-    std::vector<std::string> Commands() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return commands_;
-    }
-    std::vector<Arrival> Frames() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return frames_;
-    }
-    AdapterEngine& engine() { return engine_; }
-
-private:
-    static AdapterConfig WithSlcan(AdapterConfig config) {
-        config.protocol = AdapterProtocol::Slcan;
-        return config;
-    }
-    AdapterEngine engine_;
-    std::thread thread_;
-    std::mutex lock_;
-    std::vector<std::string> commands_;
-    std::vector<Arrival> frames_;
-};
 
 class SlcanLinkTest : public ::testing::Test {
 protected:
@@ -98,24 +53,30 @@ TEST_F(SlcanLinkTest, OpensWithTheCommandSequenceAndClosesTheChannel) {
         {125000, true, {"C", "S4", "L"}},
         {1000000, false, {"C", "S8", "O"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bitrate);
-        SlcanAdapter adapter(pty.Master(), {});
-        SlcanLink link;
-        ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly))) << link.OpenFailure();
-        EXPECT_TRUE(link.IsOpen());
-        EXPECT_EQ(link.OpenFailure(), "");
-        EXPECT_EQ(link.Kind(), AdapterKind::Slcan);
-        EXPECT_EQ(link.InterfaceName(), pty.SlavePath());
-        EXPECT_EQ(adapter.Commands(), c.commands);
-        // The same settings change nothing.
-        ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly)));
-        EXPECT_EQ(adapter.Commands().size(), 3u);
-        link.Close();
-        EXPECT_FALSE(link.IsOpen());
-        std::vector<std::string> closed = c.commands;
-        closed.push_back("C");
-        ASSERT_TRUE(WaitUntil([&] { return adapter.Commands() == closed; }, 5s));
+    // Queued, as the window sends: Close drains the line before it lets go of the port, and the
+    // closing "C" must survive that.
+    for (const SendMode mode : {SendMode::Blocking, SendMode::Queued}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bitrate);
+            SCOPED_TRACE(mode == SendMode::Queued ? "queued" : "blocking");
+            SlcanAdapter adapter(pty.Master(), {});
+            SlcanLink link;
+            ASSERT_TRUE(link.SetSendMode(mode));
+            ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly))) << link.OpenFailure();
+            EXPECT_TRUE(link.IsOpen());
+            EXPECT_EQ(link.OpenFailure(), "");
+            EXPECT_EQ(link.Kind(), AdapterKind::Slcan);
+            EXPECT_EQ(link.InterfaceName(), pty.SlavePath());
+            EXPECT_EQ(adapter.Commands(), c.commands);
+            // The same settings change nothing.
+            ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly)));
+            EXPECT_EQ(adapter.Commands().size(), 3u);
+            link.Close();
+            EXPECT_FALSE(link.IsOpen());
+            std::vector<std::string> closed = c.commands;
+            closed.push_back("C");
+            ASSERT_TRUE(WaitUntil([&] { return adapter.Commands() == closed; }, 5s));
+        }
     }
 }
 
