@@ -72,7 +72,8 @@ bool CanBusLink::IsOpen() const {
 }
 
 std::string CanBusLink::InterfaceName() const {
-    return adapter_.Plugin + ":" + adapter_.Interface;
+    // What a capture log names, as candump does: the interface ("can0"; a URL's last part).
+    return adapter_.Interface;
 }
 
 bool CanBusLink::SetSendMode(SendMode mode) {

@@ -11,6 +11,7 @@
 #include "CanBusInterfaces.h"
 #include "CanBusLink.h"
 #include "CanBusTestKit.h"
+#include "CaptureLog.h"
 #include "RxHandOver.h"
 #include "SocketCanBitrate.h"
 #include "WaitUntil.h"
@@ -119,7 +120,8 @@ TEST(CanBusVirtual, FramesBothWaysTimedReleaseAndWithdraw) {
     rx.Attach(link);
     ASSERT_TRUE(link.SetReleaseObserver(&Releases::Observe, &releases));
     ASSERT_TRUE(link.Open(CanBus("virtualcan", VirtualBus().toStdString()))) << link.OpenFailure();
-    EXPECT_EQ(link.InterfaceName(), "virtualcan:" + VirtualBus().toStdString());
+    EXPECT_EQ(link.InterfaceName(), VirtualBus().toStdString());
+    EXPECT_EQ(CaptureInterfaceName(link.InterfaceName()), "can0");
     ASSERT_TRUE(ReachesLink(peer, rx, link));
 
     // Peer to link: a standard, an extended and a remote frame, in order, with the host's time.
