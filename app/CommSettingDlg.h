@@ -21,6 +21,7 @@
 #include "CanLink.h"
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
+#include "SlcanLink.h"
 
 class Prompter;
 class QCheckBox;
@@ -66,8 +67,8 @@ public:
     QString SelectedInterface;
 
     static constexpr int32_t kFallbackBaudRate = 921600;
-    // SLCAN must be given a bit rate: the one most CAN buses run at.
-    static constexpr uint32_t kDefaultSlcanBitrate = 500000;
+    // SLCAN must be given a bit rate: the one the SLCAN adapter opens at when none is stored.
+    static constexpr uint32_t kDefaultSlcanBitrate = SlcanLink::kDefaultBitrate;
 
     // "500 kbit/s", "1 Mbit/s", "83333 bit/s".
     static QString BitrateText(uint32_t bitrate);

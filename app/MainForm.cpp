@@ -309,8 +309,8 @@ void TMainForm::StatusUpdateTimerTimer() {
     sample.TxFrames = counters.TxPackages;
     sample.RxBits = rxArea_ ? rxArea_->ReceivedBits() : 0;
     sample.TxBits = countingSender_->SentBits();
-    // The bus load needs the CAN bit rate, which only an open adapter that was given one knows.
-    const uint32_t bitrate = link.IsOpen() ? link.Adapter().Bitrate : 0;
+    // The bus load needs the CAN bit rate, which only an open adapter can tell.
+    const uint32_t bitrate = link.IsOpen() ? link.BusBitrate() : 0;
     ratesLabel_->setText(rates_.Tick(sample, bitrate).Text);
 
     lamp_->SetState(shown.Lamp);

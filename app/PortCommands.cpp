@@ -46,7 +46,11 @@ void PortCommands::OpenPort() {
     }
     txArea_.SetPortOpen(true);
     SetOpenAndSettingsEnabled(false);
-    controls_.PortStatePanel->setText(OpenedText(adapter, settings_.SelectedInterface));
+    // The status names the rate the bus runs at where the adapter tells it: for an interface left
+    // as the system configured it, the rate the system gave it.
+    AdapterDesc opened = adapter;
+    if (const uint32_t bitrate = link_.BusBitrate(); bitrate != 0) opened.Bitrate = bitrate;
+    controls_.PortStatePanel->setText(OpenedText(opened, settings_.SelectedInterface));
 }
 
 QString PortCommands::OpenedText(const AdapterDesc& adapter, const QString& storedInterface) {
@@ -59,8 +63,7 @@ QString PortCommands::OpenedText(const AdapterDesc& adapter, const QString& stor
             return QStringLiteral("串口打开成功,SLCAN, ") + port + QStringLiteral(", ") +
                    TCommSettingDlg::BitrateText(adapter.Bitrate) + listenOnly;
         case AdapterKind::CanBus: {
-            // The bit rate the system gave the interface is not known here: it is named only when
-            // it was chosen.
+            // Named where known: chosen, or reported by the interface.
             QString text = QStringLiteral("CAN接口打开成功,") + storedInterface.trimmed();
             if (adapter.Bitrate != 0)
                 text += QStringLiteral(", ") + TCommSettingDlg::BitrateText(adapter.Bitrate);

@@ -206,6 +206,6 @@ int CanBusLink::LastError() const {
     return shared_->lastError.load(std::memory_order_relaxed);
 }
 
-uint32_t CanBusLink::ConfiguredBitrate() const {
+uint32_t CanBusLink::BusBitrate() const {
     return shared_->configuredBitrate.load(std::memory_order_relaxed);
 }

@@ -11,7 +11,7 @@
 // Bit rate: 0 uses the interface as the system configured it; any other rate is given to the
 // plugin before it connects (BitRateKey), and a plugin that refuses it fails the open with its
 // own words and the command that sets a SocketCAN interface's rate. After an open,
-// ConfiguredBitrate() gives the rate the plugin reports for the interface, or for SocketCAN the
+// BusBitrate() gives the rate the plugin reports for the interface, or for SocketCAN the
 // rate the kernel has for it (0 when neither says: vcan, virtualcan); Adapter().Bitrate stays
 // what was asked for.
 //
@@ -97,9 +97,9 @@ public:
     uint64_t GetDroppedSends() const override;
     LinkHealth Health() const override;
     int LastError() const override;
-
-    // The interface's bit rate as the plugin reports it after the open; 0 when it reports none.
-    uint32_t ConfiguredBitrate() const;
+    // The interface's bit rate as the plugin (or, for SocketCAN, the kernel) reports it after the
+    // open; 0 when neither does (vcan, virtualcan).
+    uint32_t BusBitrate() const override;
 
 private:
     CanSendResult Queue(const CanMessage* message, const TimePoint* due, uint64_t owner);

@@ -32,6 +32,7 @@ public:
     bool IsOpen() const override { return current_->IsOpen(); }
     const AdapterDesc& Adapter() const override { return current_->Adapter(); }
     std::string InterfaceName() const override { return current_->InterfaceName(); }
+    uint32_t BusBitrate() const override { return current_->BusBitrate(); }
     bool SetSendMode(SendMode mode) override;
     SendMode GetSendMode() const override { return current_->GetSendMode(); }
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override {

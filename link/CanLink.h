@@ -129,6 +129,10 @@ public:
     // The name capture logs and messages give the adapter: the serial device's path, or the CAN
     // interface's name.
     virtual std::string InterfaceName() const = 0;
+    // The CAN bit rate the bus runs at while the adapter is open, in bit/s, as far as the adapter
+    // tells: the rate asked for, the rate an adapter opens at when none is asked, or the rate the
+    // system gave an interface. 0 when it is not known (the package adapter keeps its own).
+    virtual uint32_t BusBitrate() const = 0;
 
     // Only while closed (false while open): how sends reach the line. Blocking at first.
     virtual bool SetSendMode(SendMode mode) = 0;

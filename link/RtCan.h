@@ -19,6 +19,7 @@ public:
     bool Open(const AdapterDesc& adapter) override;
     using RT_COM::Open;
     std::string OpenFailure() const override { return {}; }
+    uint32_t BusBitrate() const override { return 0; }
     void Close() override { RT_COM::Close(); }
     // Controlling thread. Blocking mode: writes, waiting up to the limit (RT_COM::kNoTimeLimit:
     // until the write completes). Queued mode: queues and returns at once; the limit is not used.

@@ -103,6 +103,11 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
     return true;
 }
 
+uint32_t SlcanLink::BusBitrate() const {
+    if (!IsOpen()) return 0;
+    return adapter_.Bitrate == 0 ? kDefaultBitrate : adapter_.Bitrate;
+}
+
 void SlcanLink::Close() {
     RT_COM::Close();
     running_.store(false, std::memory_order_relaxed);

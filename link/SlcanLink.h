@@ -49,6 +49,7 @@ public:
     AdapterKind Kind() const override { return AdapterKind::Slcan; }
     bool Open(const AdapterDesc& adapter) override;
     std::string OpenFailure() const override { return openFailure_; }
+    uint32_t BusBitrate() const override;
     void Close() override;
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override;
     CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner) override;

@@ -301,7 +301,9 @@ TEST_F(AdapterWindowTest, TheBusEventsOfAQtSerialBusInterfaceReachTheStatusBar) 
     form->CommSettingDlg().ShowStep();
     Action(*form, "MenuOpenPort")->trigger();
     ExpectPortOpen(true);
-    EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("CAN接口打开成功,fakecan:fake0"));
+    // Left as the system configured it, the interface's own rate (the fake reports 500 kbit/s) is
+    // named.
+    EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("CAN接口打开成功,fakecan:fake0, 500 kbit/s"));
     EXPECT_EQ(Tick(), LampState::Green);
     EXPECT_EQ(CanErrors(), QString());
 

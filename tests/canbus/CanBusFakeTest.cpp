@@ -157,7 +157,7 @@ TEST(CanBusFakeOpen, BitRatesAndUnknownInterfaces) {
         EXPECT_EQ(link.Open(c.adapter), c.opens) << link.OpenFailure();
         EXPECT_EQ(link.IsOpen(), c.opens);
         if (c.opens) {
-            EXPECT_EQ(link.ConfiguredBitrate(), c.configured);
+            EXPECT_EQ(link.BusBitrate(), c.configured);
         }
         for (const std::string& words : c.failureHas)
             EXPECT_NE(link.OpenFailure().find(words), std::string::npos) << link.OpenFailure();

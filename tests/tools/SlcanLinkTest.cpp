@@ -67,12 +67,15 @@ TEST_F(SlcanLinkTest, OpensWithTheCommandSequenceAndClosesTheChannel) {
             EXPECT_EQ(link.OpenFailure(), "");
             EXPECT_EQ(link.Kind(), AdapterKind::Slcan);
             EXPECT_EQ(link.InterfaceName(), pty.SlavePath());
+            // The bus runs at the rate asked for, or the default when none was.
+            EXPECT_EQ(link.BusBitrate(), c.bitrate == 0 ? SlcanLink::kDefaultBitrate : c.bitrate);
             EXPECT_EQ(adapter.Commands(), c.commands);
             // The same settings change nothing.
             ASSERT_TRUE(link.Open(Desc(c.bitrate, c.listenOnly)));
             EXPECT_EQ(adapter.Commands().size(), 3u);
             link.Close();
             EXPECT_FALSE(link.IsOpen());
+            EXPECT_EQ(link.BusBitrate(), 0u);
             std::vector<std::string> closed = c.commands;
             closed.push_back("C");
             ASSERT_TRUE(WaitUntil([&] { return adapter.Commands() == closed; }, 5s));
