@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStream.h"
 #include "PtyPair.h"
 #include "RxHandOver.h"
 #include "SlcanCodec.h"
@@ -27,14 +28,7 @@ std::vector<uint8_t> MakeSlcanStream(size_t frames, uint32_t seed) {
     stream.reserve(frames * 32);
     uint8_t line[kSlcanFrameMax];
     for (size_t i = 0; i < frames; ++i) {
-        CanMessage m{};
-        m.Format = (rng() % 4 == 0) ? 1 : 0;
-        m.MsgID = m.Format != 0 ? rng() & 0x1FFFFFFF : rng() & 0x7FF;
-        m.DataLen = static_cast<uint8_t>(rng() % 9);
-        for (uint8_t& d : m.Data)
-            d = static_cast<uint8_t>(rng());
-        m.Type = (rng() % 20 == 0) ? 1 : 0;
-        const size_t n = EncodeSlcanFrame(m, line);
+        const size_t n = EncodeSlcanFrame(RandomFrame(rng), line);
         stream.insert(stream.end(), line, line + n - 1);
         if (i % 2 == 0) {
             static const char kStamp[] = "1A2B";
