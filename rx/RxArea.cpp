@@ -1,7 +1,5 @@
 #include "RxArea.h"
 
-#include "OverviewText.h"
-
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTabBar>
@@ -21,6 +19,7 @@
 #include "IdOverview.h"
 #include "IdOverviewModel.h"
 #include "IdOverviewPanel.h"
+#include "OverviewText.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -138,18 +137,18 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     // The overview reads what each tick hands on; the seen time is read once per run of frames.
     impl_->overviewModel = new IdOverviewModel(
         impl_->overview, [this] { return impl_->clock(); }, this);
-    impl_->drainer.SetObserve([this](const RxFrame* frames, size_t count) {
+    // Frames opened from a log feed the overview too, but were never on this bus: only received
+    // frames count towards the bus load.
+    const auto observe = [this](const RxFrame* frames, size_t count) {
         impl_->overview.Add(frames, count, impl_->clock());
-        uint64_t bits = 0;
+        impl_->overviewModel->NoteChanged();
+    };
+    impl_->drainer.SetObserve([this, observe](const RxFrame* frames, size_t count) {
+        observe(frames, count);
         for (size_t i = 0; i < count; ++i)
-            bits += CanFrameBits(frames[i].Msg);
-        impl_->receivedBits += bits;
-        impl_->overviewModel->NoteChanged();
+            impl_->receivedBits += CanFrameBits(frames[i].Msg);
     });
-    impl_->logDrainer.SetObserve([this](const RxFrame* frames, size_t count) {
-        impl_->overview.Add(frames, count, impl_->clock());
-        impl_->overviewModel->NoteChanged();
-    });
+    impl_->logDrainer.SetObserve(observe);
     impl_->overviewPanel = new IdOverviewPanel(*impl_->overviewModel);
     connect(impl_->overviewPanel, &IdOverviewPanel::FilterTermsRequested, this,
             &RxArea::DisplayFilterTermsRequested);
