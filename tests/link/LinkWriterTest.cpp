@@ -385,7 +385,10 @@ TEST_F(QueuedLink, AStoppedPeerNeverHoldsASenderOrTheClose) {
 
     const auto closeStart = Clock::now();
     link.Close();
-    EXPECT_LE(Millis(Clock::now() - closeStart), 100);
+    // A close that waited for the stopped peer would wait for the driver's closing wait (30 s on
+    // serial ports) or the write's bound; this bound leaves room for a busy machine under the
+    // sanitizers (128 ms seen once).
+    EXPECT_LE(Millis(Clock::now() - closeStart), 500);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_FALSE(link.Health().SendStalled);
     // The queued packages, and the one stuck halfway on the line, are dropped; on a busy machine
