@@ -76,7 +76,11 @@ CanBusWorker::~CanBusWorker() {
 
 CanBusOpenResult CanBusWorker::Fail(const QString& why, int error) {
     Close();
-    return {false, why.toStdString(), error};
+    OpenFailureFacts facts;
+    facts.cause = OpenFailureFacts::Cause::InterfaceRefused;
+    facts.Interface = adapter_.Interface;
+    facts.SystemText = why.toStdString();
+    return {false, why.toStdString(), error, std::move(facts)};
 }
 
 CanBusOpenResult CanBusWorker::Open() {
@@ -141,7 +145,7 @@ CanBusOpenResult CanBusWorker::Open() {
     if (bitrate == 0 && adapter_.Plugin == "socketcan") bitrate = ReadSocketCanBitrate(adapter_.Interface);
     shared_.configuredBitrate.store(bitrate, std::memory_order_relaxed);
     healthTimer_.start();
-    return {true, {}, 0};
+    return {true, {}, 0, {}};
 }
 
 void CanBusWorker::Close() {

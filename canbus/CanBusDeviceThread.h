@@ -60,6 +60,7 @@ struct CanBusOpenResult {
     bool ok = false;
     std::string failure;
     int error = 0;
+    OpenFailureFacts facts;
 };
 
 class CanBusWorker : public QObject {

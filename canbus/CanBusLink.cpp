@@ -28,8 +28,10 @@ bool CanBusLink::Open(const AdapterDesc& adapter) {
     adapter_ = adapter;
     adapter_.Kind = AdapterKind::CanBus;
     failure_.clear();
+    facts_ = {};
     if (adapter_.Plugin.empty() || adapter_.Interface.empty()) {
         failure_ = "no Qt SerialBus interface given (PLUGIN:INTERFACE, e.g. socketcan:can0)";
+        facts_.cause = OpenFailureFacts::Cause::NoInterface;
         shared_->lastError.store(EINVAL, std::memory_order_relaxed);
         return false;
     }
@@ -45,6 +47,7 @@ bool CanBusLink::Open(const AdapterDesc& adapter) {
     if (!result.ok) {
         thread_.reset();
         failure_ = result.failure;
+        facts_ = result.facts;
         shared_->lastError.store(result.error, std::memory_order_relaxed);
         return false;
     }
@@ -65,6 +68,10 @@ void CanBusLink::Close() {
     shared_->sendStalled.store(false, std::memory_order_relaxed);
     shared_->busOff.store(false, std::memory_order_relaxed);
     shared_->open.store(false, std::memory_order_release);
+}
+
+bool CanBusLink::ListenOnlyInForce() const {
+    return IsOpen() && adapter_.ListenOnly;
 }
 
 bool CanBusLink::IsOpen() const {

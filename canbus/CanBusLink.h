@@ -71,6 +71,8 @@ public:
     AdapterKind Kind() const override { return AdapterKind::CanBus; }
     bool Open(const AdapterDesc& adapter) override;
     std::string OpenFailure() const override { return failure_; }
+    OpenFailureFacts FailureFacts() const override { return facts_; }
+    bool ListenOnlyInForce() const override;
     void Close() override;
     bool IsOpen() const override;
     const AdapterDesc& Adapter() const override { return adapter_; }
@@ -109,4 +111,5 @@ private:
     std::unique_ptr<CanBusDeviceThread> thread_;
     AdapterDesc adapter_;
     std::string failure_;
+    OpenFailureFacts facts_;
 };

@@ -34,6 +34,13 @@ bool AdapterLink::Open(const AdapterDesc& adapter) {
     return current_->Open(adapter);
 }
 
+OpenFailureFacts AdapterLink::FailureFacts() const {
+    if (failure_.empty()) return current_->FailureFacts();
+    OpenFailureFacts facts;
+    facts.cause = OpenFailureFacts::Cause::NoAdapterOfKind;
+    return facts;
+}
+
 std::string AdapterLink::OpenFailure() const {
     return failure_.empty() ? current_->OpenFailure() : failure_;
 }

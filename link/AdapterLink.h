@@ -28,6 +28,8 @@ public:
     AdapterKind Kind() const override { return current_->Kind(); }
     bool Open(const AdapterDesc& adapter) override;
     std::string OpenFailure() const override;
+    OpenFailureFacts FailureFacts() const override;
+    bool ListenOnlyInForce() const override { return current_->ListenOnlyInForce(); }
     void Close() override { current_->Close(); }
     bool IsOpen() const override { return current_->IsOpen(); }
     const AdapterDesc& Adapter() const override { return current_->Adapter(); }

@@ -100,6 +100,33 @@ struct LinkRelease {
     bool whole = false;
 };
 
+// Why the last Open failed, as facts: the window words them in its own language with what to do,
+// the command-line tools print OpenFailure()'s English. Cause::System means LastError's errno says
+// it all.
+struct OpenFailureFacts {
+    enum class Cause {
+        None,                // the last Open succeeded, or none failed yet
+        System,              // the system refused (LastError's errno)
+        NoAdapterOfKind,     // this build has no adapter of the kind asked for
+        NoInterface,         // no Qt SerialBus interface given
+        UnknownPlugin,       // no Qt SerialBus plugin of that name
+        InterfaceRefused,    // the plugin could not make or connect the interface (SystemText)
+        ConnectTimeout,      // the interface did not connect within WaitMs
+        BitrateUnsupported,  // the adapter has no such bit rate (Bitrate)
+        BitrateRefused,      // the interface refused to run at Bitrate (SystemText)
+        CommandRefused,      // the adapter answered Answer ("BEL") to Command
+        CommandUnanswered,   // the adapter did not answer Command within WaitMs
+        ListenOnlyNotSet,    // listen-only asked for, and the interface is not in listen-only mode
+    };
+    Cause cause = Cause::None;
+    std::string Command;     // an adapter's command without its line end ("S5")
+    std::string Answer;      // what it answered ("BEL")
+    uint32_t Bitrate = 0;    // the bit rate concerned, in bit/s
+    uint32_t WaitMs = 0;     // how long the open waited
+    std::string Interface;   // a CAN interface's name ("can0") or the plugin's ("peakcan")
+    std::string SystemText;  // the system's or the plugin's own words, as given
+};
+
 class CanLink {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -121,6 +148,11 @@ public:
     // Why the last Open failed, in the adapter's own words (a refused command and its answer, a
     // plugin's error text); empty when errno (LastError) says it all.
     virtual std::string OpenFailure() const = 0;
+    // The same, as facts (Cause::None after a successful Open).
+    virtual OpenFailureFacts FailureFacts() const = 0;
+    // Open and taking no part in the bus (no acknowledgements, no sends): SLCAN opened with "L",
+    // a CAN interface whose controller is in listen-only mode. Sends are refused meanwhile.
+    virtual bool ListenOnlyInForce() const = 0;
     // Stops the adapter's threads at once and drops what is still queued, counted.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

@@ -14,7 +14,10 @@ RT_CAN::~RT_CAN() {
 bool RT_CAN::Open(const AdapterDesc& adapter) {
     adapter_ = adapter;
     adapter_.Kind = AdapterKind::Package;
-    return RT_COM::Open(adapter.Port, adapter.BaudRate);
+    facts_ = {};
+    if (RT_COM::Open(adapter.Port, adapter.BaudRate)) return true;
+    facts_.cause = OpenFailureFacts::Cause::System;
+    return false;
 }
 
 CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {

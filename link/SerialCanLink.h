@@ -43,6 +43,8 @@ public:
     uint64_t GetDroppedSends() const override { return RT_COM::GetDroppedSends(); }
     LinkHealth Health() const override { return RT_COM::Health(); }
     int LastError() const override { return RT_COM::LastError(); }
+    OpenFailureFacts FailureFacts() const override { return facts_; }
+    bool ListenOnlyInForce() const override { return false; }
 
 protected:
     // A queued send's result as the senders see it.
@@ -50,6 +52,8 @@ protected:
 
     // What the last Open asked for.
     AdapterDesc adapter_;
+    // Why the last Open failed.
+    OpenFailureFacts facts_;
     FrameCallback frameCallback_ = nullptr;
     void* frameUser_ = nullptr;
 };

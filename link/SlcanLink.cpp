@@ -54,11 +54,14 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
     adapter_ = adapter;
     adapter_.Kind = AdapterKind::Slcan;
     openFailure_.clear();
+    facts_ = {};
     const uint32_t bitrate = adapter.Bitrate == 0 ? kDefaultBitrate : adapter.Bitrate;
     const int code = BitrateCode(bitrate);
     if (code < 0) {
         openFailure_ = "an SLCAN adapter has no bit rate of " + std::to_string(bitrate) +
                        " bit/s (10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000 or 1000000)";
+        facts_.cause = OpenFailureFacts::Cause::BitrateUnsupported;
+        facts_.Bitrate = bitrate;
         return false;
     }
 
@@ -82,7 +85,10 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
         reply_ = Reply::Nothing;
         answers_ = 0;
     }
-    if (!RT_COM::Open(adapter.Port, adapter.BaudRate)) return false;
+    if (!RT_COM::Open(adapter.Port, adapter.BaudRate)) {
+        facts_.cause = OpenFailureFacts::Cause::System;
+        return false;
+    }
 
     // A channel left open answers CR, a closed one BEL: either way it is closed now.
     Command("C\r", true);
@@ -96,6 +102,12 @@ bool SlcanLink::Open(const AdapterDesc& adapter) {
                                                : "the adapter did not answer " + Named(step) + " within " +
                                                      std::to_string(kAnswerWait.count()) + " ms";
         if (step == rate.c_str()) openFailure_ += " for " + std::to_string(bitrate) + " bit/s";
+        facts_.cause = reply == Reply::Refused ? OpenFailureFacts::Cause::CommandRefused
+                                               : OpenFailureFacts::Cause::CommandUnanswered;
+        facts_.Command = std::string(step, std::strlen(step) - 1);
+        facts_.Answer = reply == Reply::Refused ? "BEL" : "";
+        facts_.WaitMs = static_cast<uint32_t>(kAnswerWait.count());
+        if (step == rate.c_str()) facts_.Bitrate = bitrate;
         Close();
         return false;
     }

@@ -49,6 +49,8 @@ public:
     AdapterKind Kind() const override { return AdapterKind::Slcan; }
     bool Open(const AdapterDesc& adapter) override;
     std::string OpenFailure() const override { return openFailure_; }
+    // While open with listen-only asked for: the adapter answered "L".
+    bool ListenOnlyInForce() const override { return IsOpen() && adapter_.ListenOnly; }
     uint32_t BusBitrate() const override;
     void Close() override;
     CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override;
