@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "RowFrame.h"
@@ -589,6 +590,92 @@ TEST(SendEngineAhead, AChangeOfCourseTakesBackExactlyTheFramesNotYetDue) {
             const auto change = [&](EngineRig& ref) { c.change(ref.grid, ref.box, ref.engine, *ref.sc); };
             EXPECT_EQ(rig.Released(), ReferenceTicks(39, change, atTick));
         }
+    }
+}
+
+// A row that cannot be sent shows its box while the link holds the frames prepared ahead of it:
+// none of them may go out under the box, and afterwards the pass goes on from the first of them,
+// each row once, the failing one skipped.
+TEST(SendEngineAhead, ARowsFailureBoxTakesBackTheFramesPreparedAheadOfIt) {
+    // While the box is up the clock runs on and the link lets out whatever is due.
+    struct BoxPrompter : ScriptedPrompter {
+        std::function<void()> whileShown;
+        void Message(const QString& t, const QString& x, Icon i, const QString& d) override {
+            ScriptedPrompter::Message(t, x, i, d);
+            if (whileShown) whileShown();
+        }
+        void ErrorReport(const QString& what, const QString& systemText) override {
+            ScriptedPrompter::ErrorReport(what, systemText);
+            if (whileShown) whileShown();
+        }
+    };
+    const struct {
+        const char* name;
+        RowFrame::Kind failure;
+    } cases[] = {{"a field that cannot be packed", RowFrame::Kind::EncodingFailed},
+                 {"an empty identifier", RowFrame::Kind::EmptyId}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // B and F each wait a tick, so A, B and F fall on ticks 1, 2 and 3.
+        const std::vector<RowSpec> rows = {
+            {"1", "A", "0"}, {"1", "B", "1"}, {"1", "F", "1"}, {"1", "D", "0"}};
+        QObject page;
+        TxGridModel grid{BasicTxColumns()};
+        LoadRows(grid, rows);
+        FakeClock clock;
+        HoldingSender sender{clock};
+        int32_t pending = 0;
+        BoxPrompter prompter;
+        FakeSendBox box;
+        box.enabled = true;
+        box.autoSend = true;
+        box.interval = "0";
+        QTimer timer;
+        SendEngine engine{sender, pending, prompter};
+        engine.SetClock(clock.Fn());
+        const RowFrame::Kind failure = c.failure;
+        SendControl& sc = engine.RegisterBasicSendControl(std::make_unique<SendControl>(
+            &page, &box, &timer, &grid, [failure](const TxGridModel& g, int row, const SendBox* b) {
+                RowFrame frame = BasicRowFrame(g, row, b);
+                if (frame.kind == RowFrame::Kind::Frame && frame.message.MsgID == 0xF) {
+                    frame.kind = failure;
+                    frame.failure = QStringLiteral("F");
+                }
+                return frame;
+            }));
+        const auto start = clock.now;
+        const auto boxTime = 50ms;
+        std::vector<HoldingSender::Held> underBox;
+        std::optional<std::chrono::steady_clock::time_point> boxClosed;
+        prompter.whileShown = [&] {
+            const size_t before = sender.released.size();
+            clock.Advance(boxTime);
+            sender.Release();
+            underBox.assign(sender.released.begin() + std::ptrdiff_t(before), sender.released.end());
+            boxClosed = clock.now;
+        };
+        engine.cxCheckBoxAutoSendDefaultClick(sc);
+        // Tick 3 (F) runs ahead at 1.3 ms, while B of tick 2 waits in the link.
+        while (clock.now < start + 200ms) {
+            clock.Advance(300us);
+            sender.Release();
+            engine.AutoSendTimerDefaultTimer(sc);
+            sender.Release();
+        }
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        ASSERT_TRUE(boxClosed.has_value());
+        EXPECT_TRUE(underBox.empty()) << underBox.size() << " frames went out under the box";
+        QString line;
+        for (const HoldingSender::Held& h : sender.released) {
+            EXPECT_FALSE(h.due > *boxClosed - boxTime && h.due < *boxClosed) << "a frame due under the box";
+            line += QString::number(h.message.MsgID, 16).toUpper();
+        }
+        // A before the box; then B from where the page stood, and every pass without F.
+        ASSERT_GE(line.size(), 10);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("ABDABDABD"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('F')));
+        EXPECT_FALSE(line.contains(QStringLiteral("BB")));
+        EXPECT_FALSE(line.contains(QStringLiteral("DD")));
     }
 }
 

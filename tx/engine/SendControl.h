@@ -76,4 +76,7 @@ struct SendControl {
     // The ticks run ahead whose moment has not come yet, and their frames, oldest first.
     std::deque<AheadTick> AheadTicks;
     std::deque<AheadFrame> AheadFrames;
+    // A row's message box took back the frames prepared ahead and put the page back to an
+    // earlier tick: the tick that showed it ends without moving the page on.
+    bool CourseTakenBack = false;
 };

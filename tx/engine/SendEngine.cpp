@@ -145,6 +145,12 @@ void SendEngine::AutoSendTimerDefaultTimer(SendControl& sc) {
         sc.Forgiven = {};
         const TickResult r = OnTimerSendMessage(sc);
         sc.TickDue.reset();
+        if (sc.CourseTakenBack) {
+            // The tick the page went back to is due again, later by the time the box was up.
+            sc.CourseTakenBack = false;
+            sc.LastTick += sc.Forgiven;
+            return;
+        }
         // The next tick is due one period after this one was due, not after it ran; time spent
         // inside a box or a blocked write moves the schedule on by as much.
         sc.LastTick += milliseconds(1) + sc.Forgiven;
@@ -176,41 +182,57 @@ void SendEngine::TakeBackAhead(SendControl& sc) {
     // Inside a tick (an action taken under its message box) the tick's own course must not
     // change under it; the ticks run ahead of it had come due long before a box could be
     // answered.
-    if (!sc.AheadTicks.empty() && !sc.InTick) {
-        // Frames of this page go out in the order they were handed over: the ones taken back are
-        // the last ones, and any before them went out while this ran.
-        const size_t taken = std::min(sender_.Withdraw(Key(sc), now), sc.AheadFrames.size());
-        const size_t released = sc.AheadFrames.size() - taken;
-        // A remote frame taken back was never sent: it awaits no answer.
-        for (size_t i = released; i < sc.AheadFrames.size(); ++i) {
-            if (sc.AheadFrames[i].remote && pendingRemoteCount_ > 0) --pendingRemoteCount_;
-        }
-        if (released == 0) {
-            // Nothing run ahead has gone out: back to the first tick whose moment has not come.
-            const AheadTick& tick = sc.AheadTicks.front();
-            Restore(sc, tick, tick.recordIndex);
-        } else if (taken > 0) {
-            // Some frames went out while this ran: back to the first frame taken back. Its tick
-            // runs again from that frame's row (the rows before it in that tick stay sent).
-            const AheadFrame& first = sc.AheadFrames[released];
-            for (const AheadTick& tick : sc.AheadTicks) {
-                if (tick.due == first.due) {
-                    Restore(sc, tick, first.row);
-                    break;
-                }
-            }
-        } else {
-            // Every frame went out: back to the first tick after the last of them.
-            for (const AheadTick& tick : sc.AheadTicks) {
-                if (tick.due > sc.AheadFrames.back().due) {
-                    Restore(sc, tick, tick.recordIndex);
-                    break;
-                }
-            }
-        }
-    }
+    if (!sc.AheadTicks.empty() && !sc.InTick) WithdrawAhead(sc, now);
     sc.AheadTicks.clear();
     sc.AheadFrames.clear();
+}
+
+bool SendEngine::WithdrawAhead(SendControl& sc, std::chrono::steady_clock::time_point now) {
+    // Frames of this page go out in the order they were handed over: the ones taken back are
+    // the last ones, and any before them went out while this ran.
+    const size_t taken = std::min(sender_.Withdraw(Key(sc), now), sc.AheadFrames.size());
+    const size_t released = sc.AheadFrames.size() - taken;
+    // A remote frame taken back was never sent: it awaits no answer.
+    for (size_t i = released; i < sc.AheadFrames.size(); ++i) {
+        if (sc.AheadFrames[i].remote && pendingRemoteCount_ > 0) --pendingRemoteCount_;
+    }
+    if (released == 0) {
+        // Nothing run ahead has gone out: back to the first tick whose moment has not come.
+        const AheadTick& tick = sc.AheadTicks.front();
+        Restore(sc, tick, tick.recordIndex);
+        return true;
+    }
+    if (taken > 0) {
+        // Some frames went out while this ran: back to the first frame taken back. Its tick
+        // runs again from that frame's row (the rows before it in that tick stay sent).
+        const AheadFrame& first = sc.AheadFrames[released];
+        for (const AheadTick& tick : sc.AheadTicks) {
+            if (tick.due == first.due) {
+                Restore(sc, tick, first.row);
+                return true;
+            }
+        }
+        return false;
+    }
+    // Every frame went out: back to the first tick after the last of them.
+    for (const AheadTick& tick : sc.AheadTicks) {
+        if (tick.due > sc.AheadFrames.back().due) {
+            Restore(sc, tick, tick.recordIndex);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SendEngine::TakeBackBeforeBox(SendControl& sc) {
+    // Only a tick the timer handler runs ahead has frames ahead of it.
+    if (!sc.TickDue || !sc.TickAhead || sc.AheadTicks.empty()) return false;
+    const std::chrono::steady_clock::time_point now = clock_();
+    ForgetPast(sc, now);
+    const bool restored = !sc.AheadTicks.empty() && WithdrawAhead(sc, now);
+    sc.AheadTicks.clear();
+    sc.AheadFrames.clear();
+    return restored;
 }
 
 void SendEngine::Restore(SendControl& sc, const AheadTick& tick, int row) {
@@ -268,6 +290,8 @@ TickResult SendEngine::SendTheMessage(SendControl& sc, TxGridModel& grid) {
         const RowSendOutcome outcome = SendRow(sc, row);
         if (outcome == RowSendOutcome::Sent) ++result.framesSent;
         if (outcome == RowSendOutcome::Shown) result.messageShown = true;
+        // The page was put back to an earlier tick: this tick's course ends here.
+        if (sc.CourseTakenBack) return result;
         // A message box runs its own event loop, in which rows may have been deleted.
         const int rowsNow = grid.RowCount();
         if (rowsNow == 0) return result;
@@ -312,6 +336,11 @@ RowSendOutcome SendEngine::SendRow(SendControl& sc, int row) {
         bool& shown = emptyId ? sc.IdMessageShown : sc.EncodingReported;
         if (shown || prompter_.Showing()) return RowSendOutcome::Skipped;
         shown = true;
+        // The frames this page prepared ahead of the row would go out while the box is up: they
+        // come back first, and the page stands where it stood at the first of them, as when
+        // 定时发送 is unticked. After the box the pass goes on from there; this row is then
+        // skipped without a box.
+        sc.CourseTakenBack = TakeBackBeforeBox(sc);
         Forgiving(sc, [&] {
             if (emptyId) {
                 prompter_.Message(QString(), QStringLiteral("ID不能为空"), Prompter::Icon::None);

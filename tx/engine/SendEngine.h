@@ -109,6 +109,12 @@ private:
     // first tick whose frames or effects are taken back. Runs before anything that changes the
     // page's course.
     void TakeBackAhead(SendControl& sc);
+    // Takes back the page's frames not yet due and restores the page as TakeBackAhead does; true
+    // when the page was put back to an earlier tick.
+    bool WithdrawAhead(SendControl& sc, std::chrono::steady_clock::time_point now);
+    // Inside a tick run ahead, before a row's message box: takes back what the page prepared
+    // ahead of that row. True when the page was put back to an earlier tick.
+    bool TakeBackBeforeBox(SendControl& sc);
     // Drops the records of ticks and frames whose moment has come: they are the page's past.
     static void ForgetPast(SendControl& sc, std::chrono::steady_clock::time_point now);
     static void Restore(SendControl& sc, const AheadTick& tick, int row);
