@@ -24,6 +24,14 @@ std::string_view NextToken(std::string_view& rest) {
     return token;
 }
 
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // "(seconds.fraction)": the fraction is read to microseconds, extra digits are cut off.
 bool ParseTimestamp(std::string_view text, int64_t& micros) {
     if (text.size() < 3 || text.front() != '(' || text.back() != ')') return false;
@@ -47,60 +55,111 @@ bool ParseTimestamp(std::string_view text, int64_t& micros) {
     return true;
 }
 
-CaptureParse Refuse(const char** why, const char* text) {
-    if (why != nullptr) *why = text;
+CaptureParse Refuse(CaptureFault& fault, CaptureFault why) {
+    fault = why;
     return CaptureParse::Bad;
 }
 
-CaptureParse FromFrameParse(CanFrameParse result, CanFrameFault fault, const char** why) {
-    if (result != CanFrameParse::Ok && why != nullptr) *why = CanFrameFaultText(fault);
+CaptureFault FromFrameFault(CanFrameFault fault) {
+    switch (fault) {
+        case CanFrameFault::None:
+            return CaptureFault::None;
+        case CanFrameFault::MissingHash:
+            return CaptureFault::MissingHash;
+        case CanFrameFault::IdLength:
+            return CaptureFault::IdLength;
+        case CanFrameFault::IdDigit:
+            return CaptureFault::IdDigit;
+        case CanFrameFault::StandardIdRange:
+            return CaptureFault::StandardIdRange;
+        case CanFrameFault::ExtendedIdRange:
+            return CaptureFault::ExtendedIdRange;
+        case CanFrameFault::FdFrame:
+            return CaptureFault::FdFrame;
+        case CanFrameFault::ErrorFrame:
+            return CaptureFault::ErrorFrame;
+        case CanFrameFault::DlcSuffix:
+            return CaptureFault::DlcSuffix;
+        case CanFrameFault::RemoteLength:
+            return CaptureFault::RemoteLength;
+        case CanFrameFault::DataDigit:
+            return CaptureFault::DataDigit;
+        case CanFrameFault::OddDataDigits:
+            return CaptureFault::OddDataDigits;
+        case CanFrameFault::TooManyDataBytes:
+            return CaptureFault::TooManyDataBytes;
+    }
+    return CaptureFault::IdLength;
+}
+
+CaptureParse FromFrameParse(CanFrameParse result, CanFrameFault frameFault, CaptureFault& fault) {
     switch (result) {
         case CanFrameParse::Ok:
             return CaptureParse::Ok;
         case CanFrameParse::ErrorFrame:
+            fault = CaptureFault::ErrorFrame;
             return CaptureParse::ErrorFrame;
         case CanFrameParse::FdFrame:
+            fault = CaptureFault::FdFrame;
             return CaptureParse::FdFrame;
         case CanFrameParse::Bad:
             break;
     }
+    fault = FromFrameFault(frameFault);
     return CaptureParse::Bad;
+}
+
+// What may follow the bytes of candump's readable form: nothing, or its ASCII column ("-a"), one
+// character a byte between single quotes (a blank among them, too).
+bool EndsAfterReadableFrame(std::string_view rest) {
+    rest = Trimmed(rest);
+    return rest.empty() || (rest.size() >= 2 && rest.front() == '\'' && rest.back() == '\'');
+}
+
+// What may follow an id#data frame: nothing, or the direction flag candump writes with "-x" in
+// its log form (T sent, R received).
+bool EndsAfterFrame(std::string_view rest) {
+    const std::string_view next = NextToken(rest);
+    if (next.empty()) return true;
+    return (next == "T" || next == "R") && NextToken(rest).empty();
 }
 
 // candump's readable form after the interface: "123   [4]  01 02 03 04", "123   [4]  remote
 // request"; CAN FD frames give their length with two digits ("[12]").
 CaptureParse ParseReadableFrame(std::string_view idText, std::string_view rest, CanMessage& m,
-                                const char** why) {
+                                CaptureFault& fault) {
     std::memset(&m, 0, sizeof m);
-    CanFrameFault fault = CanFrameFault::None;
-    const CanFrameParse id = ParseCanId(idText, m.MsgID, m.Format, fault, true);
-    if (id != CanFrameParse::Ok) return FromFrameParse(id, fault, why);
+    CanFrameFault frameFault = CanFrameFault::None;
+    const CanFrameParse id = ParseCanId(idText, m.MsgID, m.Format, frameFault, true);
+    if (id != CanFrameParse::Ok) return FromFrameParse(id, frameFault, fault);
 
     const std::string_view length = NextToken(rest);
     if (length.size() == 4 && length[0] == '[' && length[3] == ']' && HexDigitValue(length[1]) >= 0 &&
         HexDigitValue(length[2]) >= 0) {
-        if (why != nullptr) *why = CanFrameFaultText(CanFrameFault::FdFrame);
+        fault = CaptureFault::FdFrame;
         return CaptureParse::FdFrame;
     }
     if (length.size() != 3 || length[0] != '[' || length[2] != ']' || length[1] < '0' || length[1] > '8')
-        return Refuse(why, "expected a length [0] to [8] after the identifier");
+        return Refuse(fault, CaptureFault::LengthField);
     const uint8_t count = static_cast<uint8_t>(length[1] - '0');
     m.DataLen = count;
 
     std::string_view afterLength = rest;
     if (NextToken(afterLength) == "remote") {
-        if (NextToken(afterLength) != "request") return Refuse(why, "expected 'remote request'");
+        if (NextToken(afterLength) != "request") return Refuse(fault, CaptureFault::RemoteWords);
         m.Type = 1;
+        if (!EndsAfterReadableFrame(afterLength)) return Refuse(fault, CaptureFault::TextAfterFrame);
         return CaptureParse::Ok;
     }
     for (uint8_t i = 0; i < count; ++i) {
         const std::string_view byte = NextToken(rest);
-        if (byte.empty()) return Refuse(why, "fewer data bytes than the length says");
+        if (byte.empty()) return Refuse(fault, CaptureFault::FewerDataBytes);
         const int high = byte.size() == 2 ? HexDigitValue(byte[0]) : -1;
         const int low = byte.size() == 2 ? HexDigitValue(byte[1]) : -1;
-        if (high < 0 || low < 0) return Refuse(why, "a data byte must be two hex digits");
+        if (high < 0 || low < 0) return Refuse(fault, CaptureFault::DataByteDigits);
         m.Data[i] = static_cast<uint8_t>(high << 4 | low);
     }
+    if (!EndsAfterReadableFrame(rest)) return Refuse(fault, CaptureFault::TextAfterFrame);
     return CaptureParse::Ok;
 }
 
@@ -147,28 +206,88 @@ size_t FormatCaptureLine(int64_t micros, std::string_view iface, const CanMessag
     return static_cast<size_t>(p - out);
 }
 
-CaptureParse ParseCaptureLine(std::string_view line, CaptureLine& out, const char** why) {
+const char* CaptureFaultText(CaptureFault fault) {
+    switch (fault) {
+        case CaptureFault::None:
+            return "";
+        case CaptureFault::Timestamp:
+            return kNoTimestamp;
+        case CaptureFault::NoFrame:
+            return "expected an interface and a frame";
+        case CaptureFault::MissingHash:
+            return CanFrameFaultText(CanFrameFault::MissingHash);
+        case CaptureFault::IdLength:
+            return CanFrameFaultText(CanFrameFault::IdLength);
+        case CaptureFault::IdDigit:
+            return CanFrameFaultText(CanFrameFault::IdDigit);
+        case CaptureFault::StandardIdRange:
+            return CanFrameFaultText(CanFrameFault::StandardIdRange);
+        case CaptureFault::ExtendedIdRange:
+            return CanFrameFaultText(CanFrameFault::ExtendedIdRange);
+        case CaptureFault::DlcSuffix:
+            return CanFrameFaultText(CanFrameFault::DlcSuffix);
+        case CaptureFault::RemoteLength:
+            return CanFrameFaultText(CanFrameFault::RemoteLength);
+        case CaptureFault::DataDigit:
+            return CanFrameFaultText(CanFrameFault::DataDigit);
+        case CaptureFault::OddDataDigits:
+            return CanFrameFaultText(CanFrameFault::OddDataDigits);
+        case CaptureFault::TooManyDataBytes:
+            return CanFrameFaultText(CanFrameFault::TooManyDataBytes);
+        case CaptureFault::LengthField:
+            return "expected a length [0] to [8] after the identifier";
+        case CaptureFault::RemoteWords:
+            return "expected 'remote request'";
+        case CaptureFault::FewerDataBytes:
+            return "fewer data bytes than the length says";
+        case CaptureFault::DataByteDigits:
+            return "a data byte must be two hex digits";
+        case CaptureFault::TextAfterFrame:
+            return "text after the frame (the line must end where the frame ends)";
+        case CaptureFault::ErrorFrame:
+            return "error frame";
+        case CaptureFault::FdFrame:
+            return CanFrameFaultText(CanFrameFault::FdFrame);
+        case CaptureFault::LineTooLong:
+            return "line longer than the read block";
+    }
+    return "unreadable line";
+}
+
+CaptureParse ParseCaptureLine(std::string_view line, CaptureLine& out, CaptureFault& fault) {
     out = CaptureLine{};
+    fault = CaptureFault::None;
     std::string_view rest = line;
     const std::string_view first = NextToken(rest);
     if (first.empty() || first.front() == '#') return CaptureParse::Blank;
 
     std::string_view iface = first;
     if (first.front() == '(') {
-        if (!ParseTimestamp(first, out.micros)) return Refuse(why, kNoTimestamp);
+        if (!ParseTimestamp(first, out.micros)) return Refuse(fault, CaptureFault::Timestamp);
         out.hasTime = true;
         iface = NextToken(rest);
     }
     const std::string_view frame = NextToken(rest);
-    if (iface.empty() || frame.empty()) return Refuse(why, "expected an interface and a frame");
+    if (iface.empty() || frame.empty()) return Refuse(fault, CaptureFault::NoFrame);
     out.iface = iface;
 
     if (frame.find('#') != std::string_view::npos) {
-        CanFrameFault fault = CanFrameFault::None;
-        const CanFrameParse result = ParseCanFrame(frame, out.message, fault, true);
-        return FromFrameParse(result, fault, why);
+        CanFrameFault frameFault = CanFrameFault::None;
+        const CanFrameParse result = ParseCanFrame(frame, out.message, frameFault, true);
+        const CaptureParse parsed = FromFrameParse(result, frameFault, fault);
+        if (parsed == CaptureParse::Ok && !EndsAfterFrame(rest))
+            return Refuse(fault, CaptureFault::TextAfterFrame);
+        return parsed;
     }
-    return ParseReadableFrame(frame, rest, out.message, why);
+    return ParseReadableFrame(frame, rest, out.message, fault);
+}
+
+CaptureParse ParseCaptureLine(std::string_view line, CaptureLine& out, const char** why) {
+    CaptureFault fault = CaptureFault::None;
+    const CaptureParse result = ParseCaptureLine(line, out, fault);
+    if (why != nullptr && result != CaptureParse::Ok && result != CaptureParse::Blank)
+        *why = CaptureFaultText(fault);
+    return result;
 }
 
 std::string FormatCandumpLine(int64_t micros, std::string_view iface, const CanMessage& m) {

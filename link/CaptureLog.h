@@ -49,9 +49,48 @@ struct CaptureLine {
     CanMessage message{};
 };
 
+// Why a line gives no frame, as a code: the window words it in its own language, the
+// command-line tools print CaptureFaultText.
+enum class CaptureFault : uint8_t {
+    None,
+    Timestamp,  // the first word opens with '(' but is no (seconds.fraction)
+    NoFrame,    // no interface or no frame after it
+    // The frame in can-utils syntax (id#data), as CanFrameFault names them.
+    MissingHash,
+    IdLength,
+    IdDigit,
+    StandardIdRange,
+    ExtendedIdRange,
+    DlcSuffix,
+    RemoteLength,
+    DataDigit,
+    OddDataDigits,
+    TooManyDataBytes,
+    // candump's readable form (id [len] bytes).
+    LengthField,
+    RemoteWords,
+    FewerDataBytes,
+    DataByteDigits,
+    // Text left over where the line should end (after the frame, its direction flag or its
+    // ASCII column).
+    TextAfterFrame,
+    // Readable lines the adapter cannot carry.
+    ErrorFrame,
+    FdFrame,
+    // A line longer than a reader's block (CaptureLogReader).
+    LineTooLong,
+};
+
+// The fixed English text of a fault (never null; empty for None).
+const char* CaptureFaultText(CaptureFault fault);
+
 // Parses one line (a trailing "\r\n" or white space is allowed) without allocating. On anything
-// but Ok and Blank, *why (when why is not null) gets a fixed English text saying what is wrong.
-// Words after the frame (candump's direction flags, its ASCII column) are not judged.
+// but Ok and Blank, fault says what is wrong. A line ends where its frame ends: after an id#data
+// frame only candump's direction flag (" T" or " R") may follow, after the readable form's bytes
+// only its ASCII column ('....'); anything else left over makes the line Bad (TextAfterFrame), so
+// a hand-edited "123# 11 22" is never read as a frame without data.
+CaptureParse ParseCaptureLine(std::string_view line, CaptureLine& out, CaptureFault& fault);
+// The same, with *why (when why is not null) set to CaptureFaultText of the fault.
 CaptureParse ParseCaptureLine(std::string_view line, CaptureLine& out, const char** why);
 
 // The text FormatCaptureLine writes, without its '\n'.

@@ -26,29 +26,25 @@ CaptureLogReader::~CaptureLogReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void CaptureLogReader::Skip(const char* why) {
+void CaptureLogReader::Skip(CaptureFault fault) {
     ++skipped_;
-    if (problems_.size() < kKeptProblems) problems_.push_back({lines_, why});
+    if (problems_.size() < kKeptProblems) problems_.push_back({lines_, fault});
 }
 
 void CaptureLogReader::HandleLine(const char* begin, size_t length, std::vector<CapturedFrame>& frames) {
     ++lines_;
     CaptureLine line;
-    const char* why = "";
-    switch (ParseCaptureLine(std::string_view(begin, length), line, &why)) {
+    CaptureFault fault = CaptureFault::None;
+    switch (ParseCaptureLine(std::string_view(begin, length), line, fault)) {
         case CaptureParse::Ok:
             frames.push_back({line.micros, line.hasTime, line.message});
             break;
         case CaptureParse::Blank:
             break;
         case CaptureParse::ErrorFrame:
-            Skip("error frame");
-            break;
         case CaptureParse::FdFrame:
-            Skip("CAN FD frame");
-            break;
         case CaptureParse::Bad:
-            Skip(why);
+            Skip(fault);
             break;
     }
 }
@@ -65,7 +61,7 @@ bool CaptureLogReader::Fill() {
         // No line end in a whole block: the line is skipped up to its end.
         if (!discarding_) {
             ++lines_;
-            Skip("line longer than the read block");
+            Skip(CaptureFault::LineTooLong);
             discarding_ = true;
         }
         consumed_ += end_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CanMessage.h"
+#include "CaptureLog.h"
 
 struct CapturedFrame {
     int64_t micros;  // valid when hasTime
@@ -23,8 +24,8 @@ struct CapturedFrame {
 };
 
 struct CaptureLogProblem {
-    uint64_t line;    // 1-based
-    const char* why;  // fixed English text
+    uint64_t line;       // 1-based
+    CaptureFault fault;  // CaptureFaultText gives the tools' English words
 };
 
 class CaptureLogReader {
@@ -62,7 +63,7 @@ public:
 
 private:
     void HandleLine(const char* begin, size_t length, std::vector<CapturedFrame>& frames);
-    void Skip(const char* why);
+    void Skip(CaptureFault fault);
     // Reads more of the file behind what is buffered; false at the end or on failure.
     bool Fill();
 

@@ -5,11 +5,12 @@
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <algorithm>
-#include <cstring>
 
 #include "CaptureLoad.h"
+#include "CaptureLog.h"
 #include "CaptureSave.h"
 #include "Prompter.h"
+#include "SystemErrorText.h"
 
 const QString CaptureCommands::kSaveTitle = QStringLiteral("保存接收记录");
 const QString CaptureCommands::kOpenTitle = QStringLiteral("打开接收记录");
@@ -21,6 +22,55 @@ namespace {
 constexpr int kProgressSteps = 1000;
 // A dialog only for work that takes longer than a moment.
 constexpr int kProgressAfterMs = 400;
+
+// Why a line of a log was skipped, in the window's words.
+QString FaultText(CaptureFault fault) {
+    switch (fault) {
+        case CaptureFault::None:
+            break;
+        case CaptureFault::Timestamp:
+            return QStringLiteral("时间戳应为“(秒.微秒)”，例如 (1700000000.123456)");
+        case CaptureFault::NoFrame:
+            return QStringLiteral("缺少接口名或帧，一行应为“(时间戳) 接口 ID#数据”");
+        case CaptureFault::MissingHash:
+            return QStringLiteral("ID 与数据之间缺少“#”");
+        case CaptureFault::IdLength:
+            return QStringLiteral("标准帧ID必须是3位十六进制数，扩展帧ID必须是8位十六进制数");
+        case CaptureFault::IdDigit:
+            return QStringLiteral("帧ID中有不是十六进制数字的字符");
+        case CaptureFault::StandardIdRange:
+            return QStringLiteral("标准帧ID不能大于 7FF");
+        case CaptureFault::ExtendedIdRange:
+            return QStringLiteral("扩展帧ID不能大于 1FFFFFFF");
+        case CaptureFault::DlcSuffix:
+            return QStringLiteral("不支持数据后的“_长度码”");
+        case CaptureFault::RemoteLength:
+            return QStringLiteral("远程帧的长度必须是 0 到 8 中的一位数字");
+        case CaptureFault::DataDigit:
+            return QStringLiteral("数据中有不是十六进制数字的字符");
+        case CaptureFault::OddDataDigits:
+            return QStringLiteral("数据的十六进制数字个数是奇数（每个字节两位）");
+        case CaptureFault::TooManyDataBytes:
+            return QStringLiteral("数据超过 8 个字节");
+        case CaptureFault::LengthField:
+            return QStringLiteral("帧ID之后应为长度 [0] 到 [8]");
+        case CaptureFault::RemoteWords:
+            return QStringLiteral("长度之后应为数据字节或“remote request”");
+        case CaptureFault::FewerDataBytes:
+            return QStringLiteral("数据字节比长度说的少");
+        case CaptureFault::DataByteDigits:
+            return QStringLiteral("每个数据字节必须是两位十六进制数");
+        case CaptureFault::TextAfterFrame:
+            return QStringLiteral("帧之后还有多余的内容（一行只写一帧，数据中间不能有空格）");
+        case CaptureFault::ErrorFrame:
+            return QStringLiteral("错误帧，接收区不显示");
+        case CaptureFault::FdFrame:
+            return QStringLiteral("CAN FD 帧，本程序不支持");
+        case CaptureFault::LineTooLong:
+            return QStringLiteral("这一行太长，不是接收记录的一行");
+    }
+    return QStringLiteral("无法读取");
+}
 
 int Fraction(uint64_t done, uint64_t total) {
     if (total == 0) return kProgressSteps;
@@ -194,18 +244,20 @@ void CaptureCommands::FinishLoad() {
     emit LogOpened(opened_);
     if (load->Error() != 0) {
         // A log that failed part way keeps what it gave before the failure.
-        host_.prompter.ErrorReport(QStringLiteral("打开接收记录失败"),
-                                   QString::fromLocal8Bit(std::strerror(load->Error())));
+        host_.prompter.ErrorReport(QStringLiteral("打开接收记录失败"), SystemErrorText(load->Error()));
         return;
     }
     if (cancelled || load->SkippedLines() == 0) return;
     QStringList numbers;
     QStringList lines;
+    bool mendable = false;  // a line a text editor can put right (not an error or CAN FD frame)
     for (const CaptureLogProblem& p : load->FirstProblems()) {
         numbers << QString::number(p.line);
-        lines << QStringLiteral("第 %1 行：%2").arg(p.line).arg(QString::fromLatin1(p.why));
+        lines << QStringLiteral("第 %1 行：%2").arg(p.line).arg(FaultText(p.fault));
+        mendable = mendable || (p.fault != CaptureFault::ErrorFrame && p.fault != CaptureFault::FdFrame);
     }
     if (load->SkippedLines() > uint64_t(load->FirstProblems().size())) numbers << QStringLiteral("…");
+    if (mendable) lines << QStringLiteral("可用文本编辑器改正这些行，再重新打开接收记录。");
     host_.prompter.Message(QStringLiteral("警告"),
                            QStringLiteral("接收记录中有 %1 行无法读取，已跳过：第 %2 行。")
                                .arg(load->SkippedLines())

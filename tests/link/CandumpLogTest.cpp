@@ -76,7 +76,8 @@ TEST(CandumpLog, LoadingReportsSkippedLinesWithTheirNumbers) {
         "(10.010000) can0 20000080#0000000000000000\n"
         "garbage\n"
         "(10.020000) can0 123##1AA\n"
-        "(10.030000) can0 18FF50E5#R4\n");
+        "(10.030000) can0 18FF50E5#R4\n"
+        "(10.040000) can0 43E# 00 90 10 8C 72 34 4A 7B\n");
     std::vector<std::pair<size_t, std::string>> reports;
     const std::vector<ReplayFrame> frames =
         LoadCandumpLog(in, [&](size_t line, const std::string& why) { reports.emplace_back(line, why); });
@@ -86,11 +87,15 @@ TEST(CandumpLog, LoadingReportsSkippedLinesWithTheirNumbers) {
     EXPECT_EQ(frames[1].micros, 10030000);
     EXPECT_EQ(frames[1].message.Type, 1);
     EXPECT_EQ(frames[1].message.DataLen, 4);
-    ASSERT_EQ(reports.size(), 3u);
+    ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0], std::make_pair(size_t{4}, std::string("error frame skipped")));
     EXPECT_EQ(reports[1].first, 5u);
     EXPECT_EQ(reports[1].second.rfind("cannot read line: ", 0), 0u);
     EXPECT_EQ(reports[2], std::make_pair(size_t{6}, std::string("CAN FD frame skipped")));
+    // A frame followed by more text is not replayed as a frame without data.
+    EXPECT_EQ(reports[3],
+              std::make_pair(size_t{8}, std::string("cannot read line: text after the frame (the line must "
+                                                    "end where the frame ends)")));
 }
 
 TEST(CandumpLog, ReplayReadsCandumpsTimedReadableFormButNeedsATime) {
@@ -120,6 +125,9 @@ TEST(CandumpLog, ReplayReportsKeepTheFramesDetails) {
     EXPECT_EQ(error, "standard identifier ABC exceeds 7FF");
     EXPECT_EQ(ParseCandumpLine("(1.000000)  can0  123   [3]  11", r, error), CanFrameParse::Bad);
     EXPECT_EQ(error, "fewer data bytes than the length says");
+    EXPECT_EQ(ParseCandumpLine("(1732221905.458230) can0 43E# 00 90 10 8C 72 34 4A 7B", r, error),
+              CanFrameParse::Bad);
+    EXPECT_EQ(error, "text after the frame (the line must end where the frame ends)");
 }
 
 }  // namespace

@@ -53,15 +53,16 @@ protected:
 
 TEST_F(CaptureLogReaderTest, FramesProblemsAndProgressOverAnyBlockSize) {
     std::string text;
-    text += "(1700000000.000001) can0 123#0102\r\n";                 // 1
-    text += "# a comment\n";                                         // 2
-    text += "(1700000000.000002)  can0  18FF50E5   [1]  AA\n";       // 3
-    text += "not a frame at all\n";                                  // 4
-    text += "\r\n";                                                  // 5
-    text += "(1700000000.000003) can0 20000080#0000000000000000\n";  // 6
-    text += "  can0  7FF   [2]  remote request\n";                   // 7
-    text += "(1700000000.000004) can0 123##0AA\n";                   // 8
-    text += "(1700000000.000005) can0 00000001#1122334455667788";    // 9, no line end
+    text += "(1700000000.000001) can0 123#0102\r\n";                    // 1
+    text += "# a comment\n";                                            // 2
+    text += "(1700000000.000002)  can0  18FF50E5   [1]  AA\n";          // 3
+    text += "not a frame at all\n";                                     // 4
+    text += "\r\n";                                                     // 5
+    text += "(1700000000.000003) can0 20000080#0000000000000000\n";     // 6
+    text += "  can0  7FF   [2]  remote request\n";                      // 7
+    text += "(1700000000.000004) can0 123##0AA\n";                      // 8
+    text += "(1700000000.000004) can0 43E# 00 90 10 8C 72 34 4A 7B\n";  // 9, text after the frame
+    text += "(1700000000.000005) can0 00000001#1122334455667788";       // 10, no line end
     const std::string path = Write("mixed.log", text);
 
     // Block sizes that split lines anywhere, down to blocks shorter than most lines.
@@ -74,7 +75,7 @@ TEST_F(CaptureLogReaderTest, FramesProblemsAndProgressOverAnyBlockSize) {
             const std::vector<CapturedFrame> frames = ReadAll(reader, perCall);
             EXPECT_EQ(reader.Error(), 0);
             EXPECT_EQ(reader.BytesConsumed(), text.size());
-            EXPECT_EQ(reader.LinesRead(), 9u);
+            EXPECT_EQ(reader.LinesRead(), 10u);
             ASSERT_EQ(frames.size(), 4u);
             EXPECT_TRUE(frames[0].hasTime);
             EXPECT_EQ(frames[0].micros, 1700000000000001);
@@ -86,15 +87,16 @@ TEST_F(CaptureLogReaderTest, FramesProblemsAndProgressOverAnyBlockSize) {
             EXPECT_EQ(frames[3].micros, 1700000000000005);
             EXPECT_TRUE(SameRecord(frames[3].message,
                                    MakeFrame(1, 1, 0, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88})));
-            EXPECT_EQ(reader.SkippedLines(), 3u);
-            ASSERT_EQ(reader.FirstProblems().size(), 3u);
+            EXPECT_EQ(reader.SkippedLines(), 4u);
+            ASSERT_EQ(reader.FirstProblems().size(), 4u);
             EXPECT_EQ(reader.FirstProblems()[0].line, 4u);
-            EXPECT_STREQ(reader.FirstProblems()[0].why,
-                         "identifier must have 3 hex digits (standard) or 8 hex digits (extended)");
+            EXPECT_EQ(reader.FirstProblems()[0].fault, CaptureFault::IdLength);
             EXPECT_EQ(reader.FirstProblems()[1].line, 6u);
-            EXPECT_STREQ(reader.FirstProblems()[1].why, "error frame");
+            EXPECT_EQ(reader.FirstProblems()[1].fault, CaptureFault::ErrorFrame);
             EXPECT_EQ(reader.FirstProblems()[2].line, 8u);
-            EXPECT_STREQ(reader.FirstProblems()[2].why, "CAN FD frame");
+            EXPECT_EQ(reader.FirstProblems()[2].fault, CaptureFault::FdFrame);
+            EXPECT_EQ(reader.FirstProblems()[3].line, 9u);
+            EXPECT_EQ(reader.FirstProblems()[3].fault, CaptureFault::TextAfterFrame);
             // Reading on at the end gives nothing.
             std::vector<CapturedFrame> more;
             EXPECT_EQ(reader.Read(more, 10), 0u);
@@ -117,7 +119,7 @@ TEST_F(CaptureLogReaderTest, ALineLongerThanTheBlockIsSkippedAndCounted) {
         EXPECT_EQ(reader.SkippedLines(), 1u);
         ASSERT_EQ(reader.FirstProblems().size(), 1u);
         EXPECT_EQ(reader.FirstProblems()[0].line, 2u);
-        EXPECT_STREQ(reader.FirstProblems()[0].why, "line longer than the read block");
+        EXPECT_EQ(reader.FirstProblems()[0].fault, CaptureFault::LineTooLong);
         EXPECT_EQ(reader.BytesConsumed(), text.size());
     }
 }

@@ -206,6 +206,64 @@ TEST(CaptureLog, LinesThatGiveNoFrameSayWhy) {
     }
 }
 
+// A line ends where its frame ends: what candump writes after a frame (blanks, a line end, its
+// direction flag in the log form, its ASCII column in the readable form) is read, anything else
+// left over makes the line unreadable instead of a frame that lost part of itself.
+TEST(CaptureLog, ALineEndsWhereItsFrameEnds) {
+    struct Case {
+        const char* line;
+        CaptureFault fault;  // None: read as frame
+        CanMessage frame;
+    };
+    const CanMessage two = MakeFrame(0x123, 0, 0, 2, {1, 2});
+    const CanMessage remote = MakeFrame(0x123, 0, 1, 4, {});
+    const CanMessage none{};
+    const std::vector<Case> cases = {
+        {"(1.000000) can0 123#0102", CaptureFault::None, two},
+        {"(1.000000) can0 123#0102   ", CaptureFault::None, two},
+        {"(1.000000) can0 123#0102\r\n", CaptureFault::None, two},
+        {"(1.000000) can0 123#0102 \t\r", CaptureFault::None, two},
+        {"(1.000000) can0 123#0102 T", CaptureFault::None, two},
+        {"(1.000000) can0 123#0102 R\r\n", CaptureFault::None, two},
+        {"can0 123#0102 ", CaptureFault::None, two},
+        {"(1.000000) can0 123#R4", CaptureFault::None, remote},
+        {"(1.000000) can0 123#R4 R  ", CaptureFault::None, remote},
+        {"(1.000000)  can0  123   [2]  01 02  ", CaptureFault::None, two},
+        {"(1.000000)  can0  123   [2]  01 02   '..'\r\n", CaptureFault::None, two},
+        {"  can0  123   [2]  61 20   'a '", CaptureFault::None, MakeFrame(0x123, 0, 0, 2, {0x61, 0x20})},
+        {"  can0  123   [4]  remote request \r", CaptureFault::None, remote},
+        // A hand-edited line of a real capture: blanks inside the data.
+        {"(1732221905.458230) can0 43E# 00 90 10 8C 72 34 4A 7B", CaptureFault::TextAfterFrame, none},
+        {"(1.000000) can0 123#0102 03", CaptureFault::TextAfterFrame, none},
+        {"(1.000000) can0 123#R 11", CaptureFault::TextAfterFrame, none},
+        {"(1.000000) can0 123#0102 TX", CaptureFault::TextAfterFrame, none},
+        {"(1.000000) can0 123#0102 T R", CaptureFault::TextAfterFrame, none},
+        {"(1.000000) can0 123#0102 T extra", CaptureFault::TextAfterFrame, none},
+        {"(1.000000)  can0  123   [2]  01 02 03", CaptureFault::TextAfterFrame, none},
+        {"(1.000000)  can0  123   [2]  01 02  '..' 03", CaptureFault::TextAfterFrame, none},
+        {"(1.000000)  can0  123   [2]  01 02  '..", CaptureFault::TextAfterFrame, none},
+        {"(1.000000)  can0  123   [4]  remote request 11", CaptureFault::TextAfterFrame, none},
+        // A frame that is wrong in itself keeps its own fault.
+        {"(1.000000) can0 123#1 22", CaptureFault::OddDataDigits, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CaptureLine parsed;
+        CaptureFault fault = CaptureFault::LineTooLong;
+        const CaptureParse result = ParseCaptureLine(c.line, parsed, fault);
+        EXPECT_EQ(fault, c.fault);
+        if (c.fault == CaptureFault::None) {
+            ASSERT_EQ(result, CaptureParse::Ok);
+            EXPECT_TRUE(SameRecord(parsed.message, c.frame));
+        } else {
+            EXPECT_EQ(result, CaptureParse::Bad);
+            const char* why = nullptr;
+            ParseCaptureLine(c.line, parsed, &why);
+            EXPECT_STREQ(why, CaptureFaultText(c.fault));
+        }
+    }
+}
+
 TEST(CaptureLog, TheIfaceViewPointsIntoTheLine) {
     const std::string line = "(5.000000) pts7 123#";
     CaptureLine parsed;

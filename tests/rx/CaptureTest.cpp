@@ -8,7 +8,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -277,6 +279,73 @@ TEST(Capture, OpeningALogWithBadLinesKeepsEveryGoodLineAndNamesTheBadOnes) {
     EXPECT_EQ(side.prompter.shown[1].kind, ScriptedPrompter::Kind::ErrorReport);
     EXPECT_EQ(side.prompter.shown[1].text, "打开接收记录失败");
     EXPECT_EQ(side.area.LineCount(), std::size(ids));
+}
+
+// What the window says when a log cannot be opened or some of its lines are skipped: Chinese
+// words with what to do, the system's own text quoted after them.
+TEST(Capture, AFailedOpenAndSkippedLinesAreToldInTheWindowsWords) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.log"));
+    const QString mend = QStringLiteral("可用文本编辑器改正这些行，再重新打开接收记录。");
+    auto quoted = [](int error) {
+        return QStringLiteral("“%1”").arg(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file of that name is written
+        ScriptedPrompter::Kind kind;
+        QString text;
+        QString detail;
+    };
+    const std::vector<Case> cases = {
+        {"missing.log", nullptr, ScriptedPrompter::Kind::ErrorReport, QStringLiteral("打开接收记录失败"),
+         QStringLiteral("找不到这个文件或设备，请检查名称和路径是否正确。（系统信息：") + quoted(ENOENT) +
+             QStringLiteral("）")},
+        {"folder.log", nullptr, ScriptedPrompter::Kind::ErrorReport, QStringLiteral("打开接收记录失败"),
+         QStringLiteral("这是一个文件夹，不是文件，请选择一个文件。（系统信息：") + quoted(EISDIR) +
+             QStringLiteral("）")},
+        {"edited.log",
+         "(1732221905.458229) can0 43E#0090108C72344A7B\n"
+         "(1732221905.458230) can0 43E# 00 90 10 8C 72 34 4A 7B\n",
+         ScriptedPrompter::Kind::Message, QStringLiteral("接收记录中有 1 行无法读取，已跳过：第 2 行。"),
+         QStringLiteral("第 2 行：帧之后还有多余的内容（一行只写一帧，数据中间不能有空格）\n") + mend},
+        {"identifiers.log",
+         "(1.000000) can0 1234#11\n"
+         "(1.000001) can0 800#11\n"
+         "(1.000002) can0 123#1\n",
+         ScriptedPrompter::Kind::Message,
+         QStringLiteral("接收记录中有 3 行无法读取，已跳过：第 1、2、3 行。"),
+         QStringLiteral("第 1 行：标准帧ID必须是3位十六进制数，扩展帧ID必须是8位十六进制数\n"
+                        "第 2 行：标准帧ID不能大于 7FF\n"
+                        "第 3 行：数据的十六进制数字个数是奇数（每个字节两位）\n") +
+             mend},
+        // Nothing in a text editor makes these frames readable: no advice to edit them.
+        {"bus.log",
+         "(1.000000) can0 20000080#0000000000000000\n"
+         "(1.000001) can0 123##1AA\n",
+         ScriptedPrompter::Kind::Message, QStringLiteral("接收记录中有 2 行无法读取，已跳过：第 1、2 行。"),
+         QStringLiteral("第 1 行：错误帧，接收区不显示\n第 2 行：CAN FD 帧，本程序不支持")},
+    };
+    Side side(dir.filePath("cache"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (c.content != nullptr) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        side.prompter.shown.clear();
+        side.prompter.openFileAnswers.push_back(path);
+        side.area.OpenRxLogClick();
+        ASSERT_TRUE(side.Settle());
+        ASSERT_EQ(side.prompter.shown.size(), 2u);  // the file dialog, then one box
+        const ScriptedPrompter::Shown& box = side.prompter.shown[1];
+        EXPECT_EQ(box.kind, c.kind);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.detail, c.detail);
+    }
 }
 
 // An empty display saves an empty log; a window closed while a save or an open runs stops them
