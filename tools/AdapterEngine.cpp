@@ -471,6 +471,9 @@ AdapterEngine::Clock::time_point AdapterEngine::NextDeadline(Clock::time_point n
         if (traffic) next = std::min(next, t);
     if (traffic && !replayDone_ && config_.replaySpeed > 0)
         next = std::min(next, replayCycleStart_ + ReplayOffset(replayPos_));
+    // The flood and a replay at speed 0 go on as soon as the line took the last batch: waiting
+    // for a deadline here would leave the line idle between batches.
+    if (traffic && AsFastAsTaken() && !writeBlocked_ && Backlog() < kSoftBacklog) next = now;
     if (config_.baud > 0 && Backlog() > 0 && !writeBlocked_) {
         // Wait until the pacing allows the next byte, at least 1 ms.
         const double rate = static_cast<double>(config_.baud) / 10.0;

@@ -103,6 +103,8 @@ private:
     int Flush(Clock::time_point now);
     void Refill(Clock::time_point now);
     size_t Backlog() const { return out_.size() - outHead_; }
+    // Frames are waiting to go out as fast as the line takes them (the flood, a replay at speed 0).
+    bool AsFastAsTaken() const { return floodLeft_ > 0 || (!replayDone_ && config_.replaySpeed <= 0); }
     Clock::time_point NextDeadline(Clock::time_point now) const;
 
     int fd_;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "PseudoTerminal.h"
 #include "RtCan.h"
 #include "RxHandOver.h"
+#include "SlcanCodec.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -112,6 +114,33 @@ private:
     int fd_;
     PackageParser parser_;
 };
+
+// Writes all of text on the test's slave descriptor of the line.
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n > 0) {
+            text.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        pollfd pfd{fd, POLLOUT, 0};
+        poll(&pfd, 1, 100);
+    }
+}
+
+// Reads from fd until size bytes came or the limit passed.
+std::string ReadBytes(int fd, size_t size, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string got;
+    while (got.size() < size && Clock::now() < deadline) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, 20) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - got.size()));
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
 
 class AdapterEngineTest : public ::testing::Test {
 protected:
@@ -379,6 +408,73 @@ TEST_F(AdapterEngineTest, FastLoopedReplaySkipsAheadAndStops) {
     }
     EXPECT_GT(sim.engine.Stats().framesDropped, reader.packages.size());
     EXPECT_EQ(reader.lost.load(), 0u);
+}
+
+// The flood and a replay at speed 0 reach a reader that keeps up whole and in order, on both
+// protocols: the engine sends batch after batch without waiting between them.
+TEST_F(AdapterEngineTest, UnpacedTrafficArrivesWholeAndInOrder) {
+    constexpr uint32_t kFrames = 20000;
+    std::vector<ReplayFrame> log;
+    for (uint32_t i = 0; i < 500; ++i) {
+        CanMessage m =
+            Frame(i % 2 != 0 ? 0x18FF0000 + i : 0x200 + i % 0x400, i % 2, 0, i % 9, static_cast<uint8_t>(i));
+        // Bytes beyond the length never travel on SLCAN's lines.
+        std::memset(m.Data + m.DataLen, 0, 8 - m.DataLen);
+        log.push_back({static_cast<int64_t>(i) * 1000, m});
+    }
+    for (const AdapterProtocol protocol : {AdapterProtocol::Package, AdapterProtocol::Slcan}) {
+        for (const bool replay : {false, true}) {
+            const bool slcan = protocol == AdapterProtocol::Slcan;
+            SCOPED_TRACE(std::string(slcan ? "slcan" : "package") + (replay ? " replay" : " flood"));
+            PseudoTerminal line;
+            std::string error;
+            ASSERT_TRUE(line.Open(error)) << error;
+            AdapterConfig config;
+            config.protocol = protocol;
+            if (replay) {
+                config.replay = log;
+                config.replaySpeed = 0;
+            } else {
+                config.flood = kFrames;
+            }
+            RunningEngine sim(line.Master(), config);
+            sim.Start();
+            const size_t expected = replay ? log.size() : kFrames;
+            std::vector<CanMessage> got;
+            uint64_t unreadable = 0;
+            if (slcan) {
+                WriteAll(line.Slave(), "S6\rO\r");
+                SlcanParser parser;
+                const auto deadline = Clock::now() + 20s;
+                while (got.size() < expected && Clock::now() < deadline) {
+                    for (char c : ReadBytes(line.Slave(), 4096, 20ms))
+                        if (parser.ParseByte(static_cast<uint8_t>(c)) == SlcanEvent::Frame)
+                            got.push_back(parser.Frame());
+                }
+                unreadable = parser.Unreadable();
+            } else {
+                RawReader reader(line.Slave());
+                ASSERT_TRUE(reader.ReadPackages(expected, 20s));
+                got = reader.packages;
+                unreadable = reader.lost.load();
+            }
+            ASSERT_EQ(got.size(), expected);
+            EXPECT_EQ(unreadable, 0u);
+            for (size_t i = 0; i < expected; ++i) {
+                SCOPED_TRACE(i);
+                if (replay) {
+                    ASSERT_TRUE(Same(got[i], log[i].message));
+                } else {
+                    ASSERT_EQ(got[i].MsgID, 0x100u);
+                    ASSERT_EQ(got[i].DataLen, 8);
+                    ASSERT_EQ(Counter(got[i]), i);
+                }
+            }
+            // The flood is sent once, the replay played once: nothing follows.
+            EXPECT_EQ(ReadBytes(line.Slave(), 1, 50ms), "");
+            EXPECT_EQ(sim.engine.Stats().framesDropped, 0u);
+        }
+    }
 }
 
 }  // namespace
