@@ -274,6 +274,8 @@ void RxArea::SetTextDisplayOn(bool on) {
 
 void RxArea::SetPortName(const QString& path) {
     impl_->portName = CaptureInterfaceName(path.toStdString());
+    // A port was opened: the time it was closed is no interval of any identifier.
+    impl_->overview.StartIntervalsAgain();
 }
 
 void RxArea::SaveRxLogClick() {

@@ -58,7 +58,8 @@ public:
     void SaveRxLogClick();
     void OpenRxLogClick();
     CaptureCommands& Capture() const;
-    // The port frames come from (a path or a name): the interface column of a saved log.
+    // The port frames come from (a path or a name), given each time a port opens: the interface
+    // column of a saved log; the overview's intervals start again.
     void SetPortName(const QString& path);
     // "显示接收时间": every line starts with its frame's time of day, and the header bar gets
     // its "Time" section. Off, the lines are the frame's line alone.

@@ -140,7 +140,11 @@ void IdOverview::Add(const RxFrame* frames, size_t count, int64_t seenNow) {
                 }
                 lastChangeSeen_ = seenNow;
             }
-            if (micros != 0 && row->LastMicros != 0 && micros >= row->LastMicros) {
+            const bool sameClock = row->Opening == opening_ && row->LastFromLog == frame.FromLog();
+            if (!sameClock || (micros != 0 && row->LastMicros != 0 && micros < row->LastMicros)) {
+                row->IntervalCount = 0;
+                row->IntervalNext = 0;
+            } else if (micros != 0 && row->LastMicros != 0) {
                 const uint64_t interval = uint64_t(micros - row->LastMicros);
                 row->Intervals[row->IntervalNext] =
                     uint32_t(std::min<uint64_t>(interval, std::numeric_limits<uint32_t>::max()));
@@ -153,6 +157,7 @@ void IdOverview::Add(const RxFrame* frames, size_t count, int64_t seenNow) {
         ++row->Count;
         if (micros != 0) row->LastMicros = micros;
         row->LastFromLog = frame.FromLog();
+        row->Opening = opening_;
     }
 }
 

@@ -7,7 +7,11 @@
 //
 // Period and jitter are worked out from the 16 intervals when asked: the period is their mean,
 // the jitter their standard deviation (population form, over the intervals held). An interval
-// is only taken between two frames whose times are known and do not go backwards.
+// is only taken between two frames whose times are known and do not go backwards, that came the
+// same way (both received or both from a capture log) and in the same opening of the port: a
+// frame older than the row's last one, one that came the other way, and the first one after
+// StartIntervalsAgain start the row's intervals again, since a time between two clocks, or
+// across the time the port was closed, is no period of the bus.
 //
 // Bounds: at most MaxRows() rows (65,536 unless given); frames of identifiers past that are
 // counted in one further row, "其他ID", never dropped silently. A row takes at most 256 bytes:
@@ -49,6 +53,8 @@ public:
         bool LastFromLog = false;
         uint8_t IntervalCount = 0;  // intervals held, up to kIntervals
         uint8_t IntervalNext = 0;   // where the next interval goes
+        // The opening of the port (IdOverview's count of StartIntervalsAgain) of the last frame.
+        uint32_t Opening = 0;
         // Intervals in microseconds (an interval longer than about 71 minutes is held as that).
         std::array<uint32_t, kIntervals> Intervals{};
         // When each byte's last change was seen (the clock given to Add), 0: never.
@@ -73,6 +79,10 @@ public:
     // monotonic origin) at which they were taken: the time a change is highlighted from.
     void Add(const RxFrame* frames, size_t count, int64_t seenNow);
     void Add(const RxFrame& frame, int64_t seenNow) { Add(&frame, 1, seenNow); }
+
+    // The port was opened again: the next frame of each row starts its intervals again. Nothing
+    // else of the rows changes; the cost does not grow with the rows.
+    void StartIntervalsAgain() { ++opening_; }
 
     // Rows in the order their identifiers first came (their index stays until Clear).
     size_t RowCount() const { return rowCount_; }
@@ -128,4 +138,5 @@ private:
     int64_t lastChangeSeen_ = 0;
     uint64_t generation_ = 0;
     uint64_t clears_ = 0;
+    uint32_t opening_ = 0;
 };

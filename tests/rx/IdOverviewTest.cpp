@@ -105,6 +105,75 @@ TEST(IdOverview, PeriodAndJitterAreTheMeanAndStandardDeviationOfTheLast16Interva
     EXPECT_EQ(overviewtext::MillisText(12'345.6), QStringLiteral("12.346"));
 }
 
+// What breaks a row's run of intervals: a reopened port, a frame from the other clock (received
+// or from a log) and a frame older than the row's last; each run holds only its own intervals.
+TEST(IdOverview, IntervalsStartAgainWhereTheFramesTimesStopBeingOneClock) {
+    constexpr int64_t kLive = kFirstArrival;
+    constexpr int64_t kLogged = kFirstArrival - 3'600'000'000;  // a log of an hour ago
+    const struct {
+        const char* what;
+        std::vector<std::pair<int64_t, bool>> before;  // time and from a log
+        bool reopen;
+        std::vector<std::pair<int64_t, bool>> after;
+        int intervals;
+        double period;  // microseconds; -1: none
+    } cases[] = {
+        {"a pause of 4.1 s while the port was closed",
+         {{kLive, false}, {kLive + 10'000, false}, {kLive + 20'000, false}},
+         true,
+         {{kLive + 4'123'000, false}, {kLive + 4'133'000, false}, {kLive + 4'143'000, false}},
+         2,
+         10'000},
+        {"the first frame after a reopen holds no interval",
+         {{kLive, false}, {kLive + 10'000, false}},
+         true,
+         {{kLive + 4'123'000, false}},
+         0,
+         -1},
+        {"without a reopen the same pause is an interval",
+         {{kLive, false}, {kLive + 10'000, false}},
+         false,
+         {{kLive + 4'110'000, false}},
+         2,
+         2'055'000},
+        {"a log opened into a live session, then live frames again",
+         {{kLive, false}, {kLive + 10'000, false}},
+         false,
+         {{kLogged, true},
+          {kLogged + 50'000, true},
+          {kLogged + 100'000, true},
+          {kLive + 20'000, false},
+          {kLive + 30'000, false}},
+         1,
+         10'000},
+        {"a log's own intervals",
+         {{kLive, false}, {kLive + 10'000, false}},
+         false,
+         {{kLogged, true}, {kLogged + 50'000, true}, {kLogged + 100'000, true}},
+         2,
+         50'000},
+        {"a frame older than the row's last",
+         {{kLive, false}, {kLive + 10'000, false}, {kLive + 20'000, false}},
+         false,
+         {{kLive + 5'000, false}, {kLive + 7'000, false}},
+         1,
+         2'000},
+    };
+    for (const auto& c : cases) {
+        IdOverview o;
+        for (const auto& [micros, fromLog] : c.before)
+            o.Add(At(MakeFrame(0x10), micros, fromLog), 1);
+        if (c.reopen) o.StartIntervalsAgain();
+        for (const auto& [micros, fromLog] : c.after)
+            o.Add(At(MakeFrame(0x10), micros, fromLog), 1);
+        const IdOverview::Row& r = RowOf(o, 0x10);
+        EXPECT_EQ(r.IntervalCount, c.intervals) << c.what;
+        EXPECT_NEAR(r.PeriodMicros(), c.period, 1e-6) << c.what;
+        EXPECT_EQ(r.Count, c.before.size() + c.after.size()) << c.what;
+        EXPECT_EQ(r.LastMicros, c.after.back().first) << c.what;
+    }
+}
+
 TEST(IdOverview, ChangedBytesAreMarkedAndTheirHighlightFadesOverTwoSeconds) {
     IdOverview o;
     o.Add(At(MakeFrame(0x20, 0, 0, 4, {1, 2, 3, 4}), 1), 1'000);
