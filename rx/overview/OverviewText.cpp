@@ -1,6 +1,7 @@
 #include "OverviewText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <ctime>
 
 namespace overviewtext {
@@ -77,6 +78,11 @@ QString WithFilterTerms(const QString& filter, const QStringList& terms) {
     items.replace(dash, QStringLiteral("-"));
     items.replace(bang, QStringLiteral("!"));
     QStringList kept = items.split(separators, Qt::SkipEmptyParts);
+    // "仅显示此ID" shows those identifiers only: any other show item would show more, and a hide
+    // item (a range, say) could hide the very identifier asked for.
+    if (std::any_of(terms.begin(), terms.end(),
+                    [](const QString& t) { return !t.startsWith(QLatin1Char('!')); }))
+        kept.clear();
     for (const QString& term : terms) {
         const QString bare = term.startsWith(QLatin1Char('!')) ? term.mid(1) : term;
         kept.removeIf([&](const QString& t) {

@@ -28,9 +28,10 @@ QString TimeOfDayText(int64_t micros);
 QString RowLine(const IdOverview::Row& row);
 QString OtherRowLine(uint64_t count, int64_t lastMicros);
 
-// The display filter with terms added: each term replaces an equal item and its opposite ("!"
-// in front or not) already there, and goes to the end. The filter's items are read as the
-// filter reads them (separated by commas and/or spaces, "100 - 1FF" and "! 7DF" one item each)
-// and written back separated by ", ".
+// The display filter with terms added. Show terms ("123", from "仅显示此ID") replace the whole
+// filter: the result shows those identifiers and nothing else. A hide term ("!123") replaces an
+// equal item and its opposite already there, and goes to the end. The filter's items are read as
+// the filter reads them (separated by commas and/or spaces, "100 - 1FF" and "! 7DF" one item
+// each) and written back separated by ", ".
 QString WithFilterTerms(const QString& filter, const QStringList& terms);
 }  // namespace overviewtext

@@ -266,11 +266,15 @@ TEST(OverviewText, RowsAndFilterTermsAreWrittenAsTheOverviewShowsThem) {
         const char* result;
     } cases[] = {{"", {"123"}, "123"},
                  {"456", {"!123", "!124"}, "456, !123, !124"},
-                 {"!123 456", {"123"}, "456, 123"},
+                 // "仅显示此ID": the identifiers asked for and nothing else, whatever was there.
+                 {"!123 456", {"123"}, "123"},
                  {"123", {"123"}, "123"},
+                 {"456, 100-1FF", {"123", "18FF50E5"}, "123, 18FF50E5"},
+                 {"!700-7FF", {"7DF"}, "7DF"},
                  {"  abc  ", {"!ABC"}, "!ABC"},
+                 {"18FF50E5, 100 - 1FF，! 7DF", {"7DF"}, "7DF"},
                  // Items as the filter reads them: a spaced range and a spaced "!" stay whole.
-                 {"18FF50E5, 100 - 1FF，! 7DF", {"7DF"}, "18FF50E5, 100-1FF, 7DF"},
+                 {"18FF50E5, 100 - 1FF，! 7DF", {"!18FF50E5"}, "100-1FF, !7DF, !18FF50E5"},
                  {"100 -1FF 1FF", {"!1FF"}, "100-1FF, !1FF"}};
     for (const auto& c : cases)
         EXPECT_EQ(overviewtext::WithFilterTerms(QString::fromUtf8(c.filter), c.terms),
