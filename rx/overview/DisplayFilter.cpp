@@ -1,6 +1,7 @@
 #include "DisplayFilter.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -10,8 +11,10 @@ struct Id {
     bool extended;
 };
 
-// Hex digits only, 1 to 8 of them; the count says the kind.
-std::optional<Id> ParseId(const QString& text) {
+// Hex digits, 1 to 8 of them after an optional "0x" (the form the trace prints); the count of
+// digits says the kind.
+std::optional<Id> ParseId(QString text) {
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) text = text.mid(2);
     if (text.isEmpty() || text.size() > 8) return std::nullopt;
     uint32_t value = 0;
     for (QChar c : text) {
@@ -28,6 +31,11 @@ std::optional<Id> ParseId(const QString& text) {
         value = value << 4 | digit;
     }
     return Id{value, text.size() > 3};
+}
+
+// The largest identifier a frame of the kind can carry.
+uint32_t Largest(const Id& id) {
+    return id.extended ? DisplayFilter::kExtendedMax : DisplayFilter::kStandardMax;
 }
 
 }  // namespace
@@ -53,10 +61,6 @@ void DisplayFilter::Merge(Ranges& ranges) {
 }
 
 std::optional<DisplayFilter> DisplayFilter::Parse(const QString& text, QString* error) {
-    auto fail = [error](const QString& message) {
-        if (error != nullptr) *error = message;
-        return std::nullopt;
-    };
     // "100 - 1FF" and "! 7DF" are one item each, as they read.
     static const QRegularExpression aroundDash(QStringLiteral("\\s*-\\s*"));
     static const QRegularExpression afterBang(QStringLiteral("!\\s+"));
@@ -64,6 +68,8 @@ std::optional<DisplayFilter> DisplayFilter::Parse(const QString& text, QString* 
     QString normal = text;
     normal.replace(aroundDash, QStringLiteral("-")).replace(afterBang, QStringLiteral("!"));
 
+    // Every bad item is named, so that one look at the tool tip says all there is to mend.
+    QStringList problems;
     DisplayFilter f;
     for (const QString& item : normal.split(separators, Qt::SkipEmptyParts)) {
         const bool hide = item.startsWith(QLatin1Char('!'));
@@ -71,10 +77,24 @@ std::optional<DisplayFilter> DisplayFilter::Parse(const QString& text, QString* 
         const qsizetype dash = body.indexOf(QLatin1Char('-'));
         std::optional<Id> low = ParseId(dash < 0 ? body : body.left(dash));
         std::optional<Id> high = dash < 0 ? low : ParseId(body.mid(dash + 1));
-        if (!low || !high) return fail(QStringLiteral("无法识别: ") + item);
-        if (low->extended != high->extended)
-            return fail(QStringLiteral("范围两端须同为标准帧或扩展帧: ") + item);
-        if (low->value > high->value) return fail(QStringLiteral("范围起点大于终点: ") + item);
+        if (!low || !high) {
+            problems.append(QStringLiteral("无法识别: ") + item);
+            continue;
+        }
+        if (low->extended != high->extended) {
+            problems.append(QStringLiteral("范围两端须同为标准帧或扩展帧: ") + item);
+            continue;
+        }
+        if (low->value > Largest(*low) || high->value > Largest(*high)) {
+            problems.append((low->extended ? QStringLiteral("扩展帧ID最大为1FFFFFFF: ")
+                                           : QStringLiteral("标准帧ID最大为7FF: ")) +
+                            item);
+            continue;
+        }
+        if (low->value > high->value) {
+            problems.append(QStringLiteral("范围起点大于终点: ") + item);
+            continue;
+        }
         if (low->extended) {
             (hide ? f.hideExt_ : f.showExt_).push_back({low->value, high->value});
         } else {
@@ -83,6 +103,10 @@ std::optional<DisplayFilter> DisplayFilter::Parse(const QString& text, QString* 
                 map[id >> 6] |= uint64_t(1) << (id & 63);
         }
         (hide ? f.hasHide_ : f.hasShow_) = true;
+    }
+    if (!problems.isEmpty()) {
+        if (error != nullptr) *error = problems.join(QLatin1Char('\n'));
+        return std::nullopt;
     }
     Merge(f.showExt_);
     Merge(f.hideExt_);

@@ -4,7 +4,10 @@
 // ("100-1FF"), and an item written after "!" hides instead of shows ("!7DF", "!700-7FF").
 //
 // An identifier of up to three hex digits names a standard frame, one of four to eight digits an
-// extended frame (the overview writes 3 and 8 digits); both ends of a range are of the same kind.
+// extended frame (the overview writes 3 and 8 digits); a "0x" before the digits is allowed ("0x7DF",
+// as the trace prints it), and both ends of a range are of the same kind. An identifier no frame
+// of its kind can carry (above 7FF, above 1FFFFFFF) is an error, never a filter that silently
+// matches nothing.
 // A line is shown when no hide item matches it and, if there are show items, one of them does:
 // hide wins over show, no show items show everything not hidden, an empty text shows everything.
 //
@@ -24,8 +27,8 @@
 
 class DisplayFilter {
 public:
-    // The filter the text means, or nothing with *error naming the part that does not parse
-    // (e.g. "无法识别: 12G").
+    // The filter the text means, or nothing with *error naming every part that does not parse,
+    // one line each (e.g. "无法识别: 12G").
     static std::optional<DisplayFilter> Parse(const QString& text, QString* error = nullptr);
 
     // No item at all: every line is shown.
@@ -42,8 +45,9 @@ public:
         return !hasShow_ || InRanges(showExt_, m.MsgID);
     }
 
-    // The largest identifier three hex digits can write.
-    static constexpr uint32_t kStandardMax = 0xFFF;
+    // The largest identifier of a standard and of an extended frame.
+    static constexpr uint32_t kStandardMax = 0x7FF;
+    static constexpr uint32_t kExtendedMax = 0x1FFFFFFF;
 
 private:
     using Bitmap = std::array<uint64_t, (kStandardMax + 1) / 64>;

@@ -1,11 +1,14 @@
 #include "DisplayFilterBar.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
-const QString DisplayFilterBar::kHint =
-    QStringLiteral("要显示的ID或范围，以逗号或空格分隔；前加 ! 为隐藏。例: 18FF50E5, 100-1FF, !7DF");
+const QString DisplayFilterBar::kHint = QStringLiteral(
+    "要显示的ID或范围，以逗号或空格分隔；前加 ! 为隐藏；ID可带 0x 前缀。例: 18FF50E5, 100-1FF, !0x7DF");
+const QString DisplayFilterBar::kClearName = QStringLiteral("清除过滤");
 
 DisplayFilterBar::DisplayFilterBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DisplayFilterBar"));
@@ -15,6 +18,13 @@ DisplayFilterBar::DisplayFilterBar(QWidget* parent) : QWidget(parent) {
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("DisplayFilterEdit"));
     edit_->setClearButtonEnabled(true);
+    // The line's clear button is Qt's own tool button: named, so a screen reader says what it does.
+    if (QAction* clear = edit_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(kClearName);
+        clear->setToolTip(kClearName);
+        for (QToolButton* button : edit_->findChildren<QToolButton*>())
+            if (button->defaultAction() == clear) button->setAccessibleName(kClearName);
+    }
     edit_->setPlaceholderText(QStringLiteral("18FF50E5, 100-1FF, !7DF"));
     edit_->setToolTip(kHint);
     // The label's buddy gives the line its accessible name.
@@ -58,6 +68,7 @@ void DisplayFilterBar::ShowError(const QString& error) {
     error_ = error;
     edit_->setStyleSheet(
         error.isEmpty() ? QString() : QStringLiteral("QLineEdit { background: #ffc8c8; color: #a00000; }"));
-    edit_->setToolTip(error.isEmpty() ? kHint : error);
+    // The bad parts first, then what the line takes.
+    edit_->setToolTip(error.isEmpty() ? kHint : error + QStringLiteral("\n请修改以上部分。") + kHint);
     edit_->setAccessibleDescription(error);
 }

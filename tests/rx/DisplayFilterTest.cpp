@@ -53,6 +53,14 @@ TEST(DisplayFilterText, GoodTextsShowAndHideTheLinesTheySay) {
         // A standard frame beyond three hex digits is matched by no standard item.
         {"!123", {{0x1234, false, true}}},
         {"123", {{0x1234, false, false}}},
+        // "0x" as the trace prints identifiers; the digits after it say the kind.
+        {"0x7DF", {{0x7DF, false, true}, {0x7DE, false, false}, {0x7DF, true, false}}},
+        {"0X100 - 0x1ff, !0x150", {{0x100, false, true}, {0x150, false, false}, {0x1FF, false, true}}},
+        {"0x18FF50E5", {{0x18FF50E5, true, true}, {0x18FF50E4, true, false}}},
+        {"0x000007DF", {{0x7DF, true, true}, {0x7DF, false, false}}},
+        // The largest identifier of each kind.
+        {"7FF, 1FFFFFFF", {{0x7FF, false, true}, {0x1FFFFFFF, true, true}, {0x7FE, false, false}}},
+        {"!0-7FF", {{0x7FF, false, false}, {0x0, false, false}, {0x7FF, true, true}}},
     };
     for (const Good& g : table) {
         QString error = QStringLiteral("untouched");
@@ -67,7 +75,7 @@ TEST(DisplayFilterText, GoodTextsShowAndHideTheLinesTheySay) {
     EXPECT_FALSE(DisplayFilter::Parse(QStringLiteral("!1"))->Empty());
 }
 
-TEST(DisplayFilterText, BadTextsNameTheirBadPart) {
+TEST(DisplayFilterText, BadTextsNameEveryBadPart) {
     const std::vector<std::pair<const char*, const char*>> table = {
         {"12G", "无法识别: 12G"},
         {"100, 12G, 7DF", "无法识别: 12G"},
@@ -75,11 +83,22 @@ TEST(DisplayFilterText, BadTextsNameTheirBadPart) {
         {"123456789", "无法识别: 123456789"},
         {"100-", "无法识别: 100-"},
         {"-100", "无法识别: -100"},
-        {"0x7DF", "无法识别: 0x7DF"},
+        {"0x", "无法识别: 0x"},
+        {"0x0x7DF", "无法识别: 0x0x7DF"},
+        {"0x123456789", "无法识别: 0x123456789"},
         {"1-2-3", "无法识别: 1-2-3"},
         {"!!7DF", "无法识别: !!7DF"},
         {"100-1FFFF", "范围两端须同为标准帧或扩展帧: 100-1FFFF"},
         {"1FF-100", "范围起点大于终点: 1FF-100"},
+        // No frame carries these: three digits above 7FF, eight above 1FFFFFFF.
+        {"800", "标准帧ID最大为7FF: 800"},
+        {"!0xFFF", "标准帧ID最大为7FF: !0xFFF"},
+        {"700-8FF", "标准帧ID最大为7FF: 700-8FF"},
+        {"20000000", "扩展帧ID最大为1FFFFFFF: 20000000"},
+        {"1000-FFFFFFFF", "扩展帧ID最大为1FFFFFFF: 1000-FFFFFFFF"},
+        // Every bad part, one a line, in the order written.
+        {"12G 100, 800 ! 1FF-100, 7DF, 0xZZ",
+         "无法识别: 12G\n标准帧ID最大为7FF: 800\n范围起点大于终点: !1FF-100\n无法识别: 0xZZ"},
     };
     for (const auto& [text, message] : table) {
         QString error;

@@ -14,6 +14,7 @@
 
 #include "CaptureCommands.h"
 #include "ChartDatabase.h"
+#include "DisplayFilterBar.h"
 #include "RxArea.h"
 #include "RxFrames.h"
 #include "ScriptedPrompter.h"
@@ -151,10 +152,14 @@ TEST_F(FilterWindow, HiddenLinesLeaveTheDisplayButTheCaptureSaveKeepsThemUnlessA
     EXPECT_EQ(prompter.shown.size(), before + 1);
     EXPECT_FALSE(area.Capture().Busy());
 
-    // A text that does not parse turns the line red, says why, and leaves the filter in force.
+    // A text that does not parse turns the line red, names every bad part, and leaves the filter
+    // in force.
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("100, 12G"));
-    QTRY_COMPARE_WITH_TIMEOUT(edit->toolTip(), QStringLiteral("无法识别: 12G"), 5000);
+    QTest::keyClicks(edit, QStringLiteral("100, 12G, 800"));
+    const QString bad = QStringLiteral("无法识别: 12G\n标准帧ID最大为7FF: 800");
+    QTRY_COMPARE_WITH_TIMEOUT(edit->toolTip(),
+                              bad + QStringLiteral("\n请修改以上部分。") + DisplayFilterBar::kHint, 5000);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description), bad);
     EXPECT_FALSE(edit->styleSheet().isEmpty());
     view->Refresh();
     EXPECT_EQ(view->Rows(), 2002u);
@@ -181,6 +186,31 @@ TEST_F(FilterWindow, HiddenLinesLeaveTheDisplayButTheCaptureSaveKeepsThemUnlessA
     ReceiveCycled(6);
     view->Refresh();
     EXPECT_EQ(view->Rows(), 2u);
+}
+
+// The line's clear button as a screen reader finds it: by its name among the line's children;
+// pressing it empties the filter as typing would.
+TEST_F(FilterWindow, TheClearButtonIsNamedAndShowsEveryLineAgain) {
+    ASSERT_NE(edit, nullptr);
+    ReceiveCycled(30);
+    area.SetDisplayFilterText(QStringLiteral("0x200"));
+    ASSERT_TRUE(Scanned());
+    ASSERT_EQ(view->Rows(), 10u);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(line, nullptr);
+    QAccessibleInterface* clear = nullptr;
+    for (int i = 0; i < line->childCount(); ++i) {
+        QAccessibleInterface* child = line->child(i);
+        if (child && child->text(QAccessible::Name) == QStringLiteral("清除过滤")) clear = child;
+    }
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->role(), QAccessible::Button);
+    ASSERT_NE(clear->actionInterface(), nullptr);
+    clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(edit->text().isEmpty());
+    // Applied after the pause in typing, as a cleared line is.
+    QTRY_VERIFY_WITH_TIMEOUT((view->Refresh(), view->Rows() == 30u), 5000);
+    EXPECT_EQ(area.HiddenLines(), 0u);
 }
 
 TEST(FilterSettings, TheFilterIsKeptInTheDatabase) {
