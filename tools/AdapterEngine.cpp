@@ -218,6 +218,16 @@ void AdapterEngine::HandleSlcanLine(std::string_view line) {
             StartTraffic(Clock::now());
             QueueText("\r");
             return;
+        case 'V':
+            // Host libraries ask for the version and the serial number first when they open an
+            // adapter, whatever the channel's state, and give up on a refusal.
+            if (line.size() != 1) return refuse();
+            QueueText("V1013\r");
+            return;
+        case 'N':
+            if (line.size() != 1) return refuse();
+            QueueText("NA123\r");
+            return;
         case 'F': {
             if (line.size() != 1 || !channelOpen_ || config_.statusFlags < 0) return refuse();
             char answer[5];

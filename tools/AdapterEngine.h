@@ -3,8 +3,9 @@
 // sends into packages, answers CAN frames (echo, adapter replies, answers to remote frames),
 // generates periodic traffic, replays candump logs and injects faults (wrong checksums, noise
 // between packages). It speaks either the 16-byte packages or SLCAN: then it answers the
-// commands that open and close the channel ("C", "Sn", "O", "L"), the status flags ("F") and
-// acknowledges each frame ("z", "Z"); bus traffic flows only while the channel is open, and its
+// commands that open and close the channel ("C", "Sn", "O", "L"), the status flags ("F"), the
+// version ("V": "V1013") and the serial number ("N": "NA123"), and acknowledges each frame ("z",
+// "Z"); bus traffic flows only while the channel is open, and its
 // faults are unreadable lines (a frame with a digit that is not hex, a line of noise). It speaks through one
 // non-blocking descriptor, normally a pseudo-terminal's master, so tests can run it in-process on a pair of
 // their own.

@@ -410,6 +410,42 @@ TEST_F(AdapterEngineTest, FastLoopedReplaySkipsAheadAndStops) {
     EXPECT_EQ(reader.lost.load(), 0u);
 }
 
+// The SLCAN adapter's answer to each command, in order: the channel's state carries from one
+// line to the next. The version and the serial number are answered whatever the channel's
+// state, since host libraries ask for them before they set a bit rate.
+TEST_F(AdapterEngineTest, SlcanAnswersEachCommandAsAnAdapterDoes) {
+    struct Step {
+        const char* command;
+        const char* answer;
+    };
+    static constexpr Step kSteps[] = {
+        {"V", "V1013\r"},     {"N", "NA123\r"},      {"", "\r"},       {"F", "\a"},    {"C", "\a"},
+        {"O", "\a"},          {"S9", "\a"},          {"V2", "\a"},     {"N1", "\a"},   {"S6", "\r"},
+        {"O", "\r"},          {"V", "V1013\r"},      {"N", "NA123\r"}, {"F", "F00\r"}, {"S4", "\a"},
+        {"t1232ABCD", "z\r"}, {"T18FF50E50", "Z\r"}, {"t12", "\a"},    {"X", "\a"},    {"C", "\r"},
+        {"L", "\r"},          {"t1230", "\a"},       {"V", "V1013\r"}, {"C", "\r"},
+    };
+    AdapterConfig config;
+    config.protocol = AdapterProtocol::Slcan;
+    RunningEngine sim(pty.Master(), config);
+    sim.Start();
+    uint64_t refusals = 0;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.command);
+        WriteAll(pty.Slave(), std::string(step.command) + "\r");
+        const std::string answer = step.answer;
+        EXPECT_EQ(ReadBytes(pty.Slave(), answer.size(), 5s), answer);
+        if (answer == "\a") ++refusals;
+    }
+    // Nothing more came than the answers.
+    EXPECT_EQ(ReadBytes(pty.Slave(), 1, 50ms), "");
+    const AdapterStats stats = sim.engine.Stats();
+    EXPECT_EQ(stats.framesReceived, 2u);
+    // The unreadable frame line counts as lost; every other refusal as another package.
+    EXPECT_EQ(stats.lostPackages, 1u);
+    EXPECT_EQ(stats.otherPackages, refusals - 1);
+}
+
 // The flood and a replay at speed 0 reach a reader that keeps up whole and in order, on both
 // protocols: the engine sends batch after batch without waiting between them.
 TEST_F(AdapterEngineTest, UnpacedTrafficArrivesWholeAndInOrder) {
