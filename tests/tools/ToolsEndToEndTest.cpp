@@ -736,4 +736,61 @@ TEST_F(ToolsEndToEnd, DumpLogLinesAreStampedOnArrivalAndReadLikeCandumps) {
     EXPECT_LT(gap, 5000000);
 }
 
+// Traffic sent as fast as the line takes (the flood, a replay at speed 0) reaches a dump that
+// keeps up whole and in order. SLCAN starts its traffic when the channel opens, so dump sees
+// it from the first frame.
+TEST_F(ToolsEndToEnd, UnpacedTrafficReachesDumpWhole) {
+    constexpr int kFlood = 30000;
+    std::vector<std::string> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        char token[32];
+        std::snprintf(token, sizeof token, "100#%02X%02X%02X%02X00000000", i & 0xFF, (i >> 8) & 0xFF,
+                      (i >> 16) & 0xFF, (i >> 24) & 0xFF);
+        flood.push_back(token);
+    }
+    std::vector<std::string> logged;
+    const fs::path log = dir_ / "bus.log";
+    {
+        std::ofstream out(log);
+        for (int i = 0; i < 3000; ++i) {
+            char token[40];
+            if (i % 3 == 0) {
+                std::snprintf(token, sizeof token, "%08X#%02X", 0x18FF0000 + i, i & 0xFF);
+            } else if (i % 3 == 1) {
+                std::snprintf(token, sizeof token, "%03X#R%d", i % 0x800, i % 9);
+            } else {
+                std::snprintf(token, sizeof token, "%03X#%02X%02X0000FFEE", i % 0x800, i & 0xFF, i >> 8);
+            }
+            out << "(1700000000." << 100000 + i << ") can0 " << token << "\n";
+            logged.push_back(token);
+        }
+    }
+    struct Case {
+        std::vector<std::string> simArgs;
+        const std::vector<std::string>& expected;
+    };
+    const Case cases[] = {
+        {{"--flood", std::to_string(kFlood)}, flood},
+        {{"--replay", log.string(), "--speed", "0"}, logged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.simArgs[0]);
+        std::vector<std::string> args = {"--protocol", "slcan"};
+        args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+        Sim sim(args);
+        ASSERT_FALSE(sim.path().empty());
+        const ToolResult r =
+            Cli({"dump", sim.path(), "--adapter", "slcan", "-L", "-n", std::to_string(c.expected.size())});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> got = FrameTokens(r.out);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], c.expected[i]) << "frame " << i;
+        const Summary s = ReadSummary(r.err);
+        ASSERT_TRUE(s.found) << r.err;
+        EXPECT_EQ(s.rxFrames, c.expected.size());
+        EXPECT_EQ(s.lost, 0u);
+    }
+}
+
 }  // namespace
