@@ -110,6 +110,10 @@ void CaptureCommands::ShowProgress(const QString& title, const QString& label) {
 void CaptureCommands::EndProgress() {
     if (progress_ == nullptr) return;
     progress_->disconnect(this);
+    // The dialog shows itself once its minimum duration has passed, by a timer of its own that
+    // hiding does not stop: a box shown right after a quick open or save runs the event loop, and
+    // the finished dialog would come up over it and block its buttons. reset() stops that timer.
+    progress_->reset();
     progress_->hide();
     progress_->deleteLater();
     progress_ = nullptr;

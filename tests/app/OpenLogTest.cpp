@@ -3,19 +3,30 @@
 // brought (the receive counters count the adapter's frames only).
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include "AppFixture.h"
+#include "CaptureCommands.h"
 #include "CaptureLoad.h"
 #include "RxArea.h"
 
 namespace {
 
 class OpenLogTest : public AppFixture {};
+
+// The progress dialogs on screen.
+int VisibleProgressDialogs() {
+    int visible = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible()) ++visible;
+    return visible;
+}
 
 TEST_F(OpenLogTest, TheWindowWaitsForTheReadersBatchesAndTheStatusBarSaysWhatTheOpenBrought) {
     constexpr uint64_t kBatches = 5;
@@ -63,6 +74,67 @@ TEST_F(OpenLogTest, TheWindowWaitsForTheReadersBatchesAndTheStatusBarSaysWhatThe
     // The skipped line is reported as before.
     QCoreApplication::processEvents();
     EXPECT_EQ(prompter.Texts().last(), QStringLiteral("接收记录中有 1 行无法读取，已跳过：第 11 行。"));
+}
+
+// A box that follows an open or a save is the only thing on screen: the finished progress dialog
+// is gone before it shows and stays gone while the box waits for its answer, however quick the
+// work was (a dialog coming back over the box would block the box's buttons).
+TEST_F(OpenLogTest, TheProgressDialogIsGoneBeforeAndWhileTheBoxThatFollowsIsUp) {
+    const QString badLines = dir.filePath(QStringLiteral("bad.log"));
+    {
+        QFile f(badLines);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("(1.000000) can0 123#11\n(1.000001) can0 43E# 00 90\n");
+    }
+    struct Case {
+        const char* name;
+        const char* action;
+        QString path;
+        ScriptedPrompter::Kind kind;
+    };
+    const Case cases[] = {
+        {"lines skipped", "MenuOpenRxLog", badLines, ScriptedPrompter::Kind::Message},
+        {"missing log", "MenuOpenRxLog", dir.filePath(QStringLiteral("missing.log")),
+         ScriptedPrompter::Kind::ErrorReport},
+        {"save that fails", "MenuSaveRxLog", dir.filePath(QStringLiteral("no-such-folder/saved.log")),
+         ScriptedPrompter::Kind::ErrorReport},
+    };
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->show();
+    struct Seen {
+        ScriptedPrompter::Kind kind;
+        int whenShown;
+        int whileUp;
+    };
+    std::vector<Seen> seen;
+    prompter.whileShown = [&](const ScriptedPrompter::Shown& box) {
+        if (box.kind != ScriptedPrompter::Kind::Message && box.kind != ScriptedPrompter::Kind::ErrorReport)
+            return;
+        const int whenShown = VisibleProgressDialogs();
+        // A real box runs the event loop until it is answered: this one for well past the
+        // progress dialog's minimum duration.
+        QEventLoop answer;
+        QTimer::singleShot(1000, &answer, &QEventLoop::quit);
+        answer.exec();
+        seen.push_back({box.kind, whenShown, VisibleProgressDialogs()});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        if (QString(c.action) == QStringLiteral("MenuOpenRxLog"))
+            prompter.openFileAnswers.push_back(c.path);
+        else
+            prompter.saveFileAnswers.push_back(c.path);
+        Action(*form, c.action)->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !seen.empty(); }, 20000, true));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, c.kind);
+        EXPECT_EQ(seen[0].whenShown, 0);
+        EXPECT_EQ(seen[0].whileUp, 0);
+        EXPECT_TRUE(WaitFor([&] { return !form->Rx().Capture().Busy(); }, 5000, true));
+    }
+    prompter.whileShown = nullptr;
 }
 
 }  // namespace

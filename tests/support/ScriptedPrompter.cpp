@@ -1,11 +1,17 @@
 #include "ScriptedPrompter.h"
 
+void ScriptedPrompter::Record(const Shown& box) {
+    shown.push_back(box);
+    // The hook gets its own copy: a box it leads to grows shown.
+    if (whileShown) whileShown(box);
+}
+
 void ScriptedPrompter::Message(const QString& title, const QString& text, Icon icon, const QString& detail) {
-    shown.push_back({Kind::Message, title, text, icon, detail});
+    Record({Kind::Message, title, text, icon, detail});
 }
 
 bool ScriptedPrompter::Question(const QString& title, const QString& text, Icon icon) {
-    shown.push_back({Kind::Question, title, text, icon, {}});
+    Record({Kind::Question, title, text, icon, {}});
     if (questionAnswers.empty()) return true;
     bool answer = questionAnswers.front();
     questionAnswers.pop_front();
@@ -13,7 +19,7 @@ bool ScriptedPrompter::Question(const QString& title, const QString& text, Icon 
 }
 
 Prompter::Answer ScriptedPrompter::YesNo(const QString& title, const QString& text) {
-    shown.push_back({Kind::YesNo, title, text, Icon::None, {}});
+    Record({Kind::YesNo, title, text, Icon::None, {}});
     if (yesNoAnswers.empty()) return Answer::Yes;
     const Answer answer = yesNoAnswers.front();
     yesNoAnswers.pop_front();
@@ -21,7 +27,7 @@ Prompter::Answer ScriptedPrompter::YesNo(const QString& title, const QString& te
 }
 
 QString ScriptedPrompter::SaveFileName(const QString& title, const QString& filter) {
-    shown.push_back({Kind::SaveFileName, title, filter, Icon::None, {}});
+    Record({Kind::SaveFileName, title, filter, Icon::None, {}});
     if (saveFileAnswers.empty()) return {};
     QString answer = saveFileAnswers.front();
     saveFileAnswers.pop_front();
@@ -29,7 +35,7 @@ QString ScriptedPrompter::SaveFileName(const QString& title, const QString& filt
 }
 
 QString ScriptedPrompter::OpenFileName(const QString& title, const QString& filter) {
-    shown.push_back({Kind::OpenFileName, title, filter, Icon::None, {}});
+    Record({Kind::OpenFileName, title, filter, Icon::None, {}});
     if (openFileAnswers.empty()) return {};
     QString answer = openFileAnswers.front();
     openFileAnswers.pop_front();
@@ -37,7 +43,7 @@ QString ScriptedPrompter::OpenFileName(const QString& title, const QString& filt
 }
 
 void ScriptedPrompter::ErrorReport(const QString& what, const QString& systemText) {
-    shown.push_back({Kind::ErrorReport, QString(), what, Icon::Critical, systemText});
+    Record({Kind::ErrorReport, QString(), what, Icon::Critical, systemText});
 }
 
 QStringList ScriptedPrompter::Texts() const {

@@ -1,10 +1,13 @@
 #pragma once
 // The tests' prompter: records every message and answers from prepared queues (OK, Yes or an
 // empty path when a queue is empty). It never shows anything, so handlers run straight through.
+// A test that must see the window while a box is up (a real box runs the event loop until it is
+// answered) sets whileShown: it runs right after each box is recorded.
 
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "Prompter.h"
@@ -33,8 +36,12 @@ public:
     QStringList Texts() const;
 
     std::vector<Shown> shown;
+    std::function<void(const Shown&)> whileShown;
     std::deque<bool> questionAnswers;
     std::deque<Answer> yesNoAnswers;
     std::deque<QString> saveFileAnswers;
     std::deque<QString> openFileAnswers;
+
+private:
+    void Record(const Shown& box);
 };
