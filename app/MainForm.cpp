@@ -18,7 +18,6 @@
 
 #include "AdapterFactory.h"
 #include "AdapterLink.h"
-#include "BitCountingSender.h"
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
 #include "LinkSender.h"
@@ -86,7 +85,6 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     canLink_->SetSendMode(SendMode::Queued);
     handOver_ = std::make_unique<RxHandOver>();
     sender_ = std::make_unique<LinkSender>(*canLink_);
-    countingSender_ = std::make_unique<BitCountingSender>(*sender_);
     // 3. Received packages go to the queue.
     handOver_->Attach(*canLink_);
     // 4. Page positions, the skin names; RxQueueLock lives with the queue, and the transmit
@@ -136,7 +134,7 @@ bool TMainForm::OpenDatabaseAndDialog(QString* error) {
 }
 
 void TMainForm::PlaceAreas() {
-    txArea_ = new TxArea(db_.get(), *countingSender_, pendingRemoteCount_, prompter_, txBox_);
+    txArea_ = new TxArea(db_.get(), *sender_, pendingRemoteCount_, prompter_, txBox_);
     txArea_->UseSettingsMenu(n21_);
     txBox_->layout()->addWidget(txArea_);
     rxArea_ = new RxArea(*handOver_, pendingRemoteCount_, prompter_, rxBox_);
@@ -194,7 +192,6 @@ TMainForm::~TMainForm() {
     // The reader thread has ended (FormClose closed the link): the queue with any records still
     // in it, then the link.
     handOver_.reset();
-    countingSender_.reset();
     sender_.reset();
     canLink_.reset();
 }
@@ -307,8 +304,9 @@ void TMainForm::StatusUpdateTimerTimer() {
                         .count();
     sample.RxFrames = counters.RxPackages;
     sample.TxFrames = counters.TxPackages;
-    sample.RxBits = rxArea_ ? rxArea_->ReceivedBits() : 0;
-    sample.TxBits = countingSender_->SentBits();
+    // Counted by the link where frames arrive and where they reach the line.
+    sample.RxBits = canLink_->ReceivedBits();
+    sample.TxBits = canLink_->SentBits();
     // The bus load needs the CAN bit rate, which only an open adapter can tell.
     const uint32_t bitrate = link.IsOpen() ? link.BusBitrate() : 0;
     ratesLabel_->setText(rates_.Tick(sample, bitrate).Text);

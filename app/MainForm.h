@@ -18,7 +18,6 @@
 #include "LinkRates.h"
 #include "LinkStatus.h"
 
-class BitCountingSender;
 class ConfigDatabase;
 class LinkSender;
 class OverviewDock;
@@ -112,8 +111,6 @@ private:
     std::unique_ptr<RxHandOver> handOver_;
     std::unique_ptr<AdapterLink> canLink_;
     std::unique_ptr<LinkSender> sender_;
-    // What the transmit area sends through: the link's sender, counting the bits sent.
-    std::unique_ptr<BitCountingSender> countingSender_;
     int32_t pendingRemoteCount_ = 0;
     std::unique_ptr<ConfigDatabase> db_;
     LinkStatus status_;

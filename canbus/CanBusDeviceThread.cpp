@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "CanBusLink.h"
+#include "FrameBits.h"
 #include "SocketCanBitrate.h"
 
 namespace {
@@ -361,7 +362,8 @@ void CanBusWorker::PumpSends() {
         if (shared_.releaseObserver != nullptr)
             shared_.releaseObserver(
                 shared_.releaseUser,
-                LinkRelease{heldRelease_.due, heldRelease_.handed, Clock::now(), heldRelease_.owner, whole});
+                LinkRelease{heldRelease_.due, heldRelease_.handed, Clock::now(), heldRelease_.owner, whole,
+                            CanFrameBits(message)});
         ++written;
     }
     // Let received frames and other events in, then go on.

@@ -7,6 +7,7 @@
 AdapterLink::AdapterLink(Factory factory) : factory_(std::move(factory)) {
     if (factory_) current_ = factory_(AdapterKind::Package);
     if (!current_) current_ = std::make_unique<RT_CAN>();
+    bits_.AttachTo(*current_);
 }
 
 AdapterLink::~AdapterLink() {
@@ -27,8 +28,7 @@ bool AdapterLink::Open(const AdapterDesc& adapter) {
         }
         current_->Close();
         next->SetSendMode(sendMode_);
-        next->SetFrameCallback(frameCallback_, frameUser_);
-        next->SetReleaseObserver(releaseObserver_, releaseUser_);
+        bits_.AttachTo(*next);
         current_ = std::move(next);
     }
     return current_->Open(adapter);
@@ -52,15 +52,27 @@ bool AdapterLink::SetSendMode(SendMode mode) {
 }
 
 bool AdapterLink::SetFrameCallback(FrameCallback callback, void* user) {
-    if (!current_->SetFrameCallback(callback, user)) return false;
-    frameCallback_ = callback;
-    frameUser_ = user;
+    // The adapter refuses while its threads run; then the counter's pair must not change either.
+    if (!current_->SetFrameCallback(&BusBitCounter::OnFrames, &bits_)) return false;
+    bits_.SetFrameCallback(callback, user);
     return true;
 }
 
 bool AdapterLink::SetReleaseObserver(ReleaseObserver observer, void* user) {
-    if (!current_->SetReleaseObserver(observer, user)) return false;
-    releaseObserver_ = observer;
-    releaseUser_ = user;
+    if (!current_->SetReleaseObserver(&BusBitCounter::OnRelease, &bits_)) return false;
+    bits_.SetReleaseObserver(observer, user);
     return true;
+}
+
+CanSendResult AdapterLink::Send(const CanMessage* message, uint32_t timeLimitMs) {
+    return CountBlocking(message, current_->Send(message, timeLimitMs));
+}
+
+CanSendResult AdapterLink::SendAt(const CanMessage* message, TimePoint due, uint64_t owner) {
+    return CountBlocking(message, current_->SendAt(message, due, owner));
+}
+
+CanSendResult AdapterLink::CountBlocking(const CanMessage* message, CanSendResult result) {
+    if (result == kCanSent && current_->GetSendMode() == SendMode::Blocking) bits_.CountSent(*message);
+    return result;
 }

@@ -5,12 +5,17 @@
 // same send mode, frame callback and release observer; its counters start at zero. So the send
 // engine, the receive hand-over and the status bar hold one link that never changes.
 //
+// It also counts the bits the frames took on the bus (BusBitCounter), whichever adapter carried
+// them: it stands between each adapter and the frame callback and release observer registered
+// here.
+//
 // Threads: as CanLink. The adapter is replaced only by Open on the controlling thread, so every
 // call but the frame callback and the release observer belongs to that thread here.
 
 #include <functional>
 #include <memory>
 
+#include "BusBitCounter.h"
 #include "CanLink.h"
 
 class AdapterLink : public CanLink {
@@ -37,12 +42,8 @@ public:
     uint32_t BusBitrate() const override { return current_->BusBitrate(); }
     bool SetSendMode(SendMode mode) override;
     SendMode GetSendMode() const override { return current_->GetSendMode(); }
-    CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override {
-        return current_->Send(message, timeLimitMs);
-    }
-    CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner) override {
-        return current_->SendAt(message, due, owner);
-    }
+    CanSendResult Send(const CanMessage* message, uint32_t timeLimitMs) override;
+    CanSendResult SendAt(const CanMessage* message, TimePoint due, uint64_t owner) override;
     size_t WithdrawQueued(uint64_t owner, TimePoint after) override {
         return current_->WithdrawQueued(owner, after);
     }
@@ -60,14 +61,22 @@ public:
     LinkHealth Health() const override { return current_->Health(); }
     int LastError() const override { return current_->LastError(); }
 
+    // The bits of the frames received and of those put wholly on the line, whichever adapter
+    // carried them; never reset (ClearCounters leaves them: the bus load works with differences).
+    // Any thread.
+    uint64_t ReceivedBits() const { return bits_.Received(); }
+    uint64_t SentBits() const { return bits_.Sent(); }
+
 private:
+    // A blocking send that put the frame on the line is counted here; queued ones when the
+    // writer releases them.
+    CanSendResult CountBlocking(const CanMessage* message, CanSendResult result);
+
     Factory factory_;
+    // Made before the adapter, which calls into it from its threads.
+    BusBitCounter bits_;
     std::unique_ptr<CanLink> current_;
     SendMode sendMode_ = SendMode::Blocking;
-    FrameCallback frameCallback_ = nullptr;
-    void* frameUser_ = nullptr;
-    ReleaseObserver releaseObserver_ = nullptr;
-    void* releaseUser_ = nullptr;
     // Set when the kind asked for has no adapter in this build.
     std::string failure_;
 };

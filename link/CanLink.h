@@ -98,6 +98,8 @@ struct LinkRelease {
     TimePoint written;
     uint64_t owner = 0;
     bool whole = false;
+    // The bits the frame takes on the bus (CanFrameBits), for the bus load.
+    uint32_t bits = 0;
 };
 
 // Why the last Open failed, as facts: the window words them in its own language with what to do,

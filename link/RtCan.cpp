@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "FrameBits.h"
+
 RT_CAN::RT_CAN() : SerialCanLink(4096, true) {}
 
 RT_CAN::~RT_CAN() {
@@ -24,7 +26,8 @@ CanSendResult RT_CAN::Send(const CanMessage* message, uint32_t timeLimitMs) {
     if (message == nullptr) return kCanRefusedNull;
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
     if (GetSendMode() == SendMode::Queued)
-        return Queued(QueuePackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage)));
+        return Queued(QueuePackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage),
+                                   CanFrameBits(*message)));
     const uint32_t written =
         SendPackage(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), timeLimitMs);
     return written != 0 ? kCanSent : kCanNotSent;
@@ -34,7 +37,8 @@ CanSendResult RT_CAN::SendAt(const CanMessage* message, TimePoint due, uint64_t 
     if (message == nullptr) return kCanRefusedNull;
     if (GetSendMode() != SendMode::Queued) return Send(message, kNoTimeLimit);
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
-    return Queued(QueuePackageAt(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), due, owner));
+    return Queued(QueuePackageAt(reinterpret_cast<const uint8_t*>(message), sizeof(CanMessage), due, owner,
+                                 CanFrameBits(*message)));
 }
 
 void RT_CAN::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) {

@@ -401,14 +401,15 @@ uint32_t RT_COM::SendPackage(const uint8_t* payload, uint32_t length, uint32_t t
     return written;
 }
 
-QueueResult RT_COM::QueuePackage(const uint8_t* payload, uint32_t length) {
+QueueResult RT_COM::QueuePackage(const uint8_t* payload, uint32_t length, uint32_t bits) {
     size_t size = 0;
-    return Enqueue(payload, length, size);
+    return Enqueue(payload, length, size, nullptr, SendQueue::kNoOwner, bits);
 }
 
-QueueResult RT_COM::QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner) {
+QueueResult RT_COM::QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner,
+                                   uint32_t bits) {
     size_t size = 0;
-    return Enqueue(payload, length, size, &due, owner);
+    return Enqueue(payload, length, size, &due, owner, bits);
 }
 
 size_t RT_COM::WithdrawQueued(uint64_t owner, TimePoint after) {
@@ -416,7 +417,7 @@ size_t RT_COM::WithdrawQueued(uint64_t owner, TimePoint after) {
 }
 
 QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due,
-                            uint64_t owner) {
+                            uint64_t owner, uint32_t bits) {
     if (payload == nullptr || !framingEnabled_ || sendMode_ != SendMode::Queued) return QueueResult::Invalid;
     if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return QueueResult::Invalid;
     if (!IsOpen()) return QueueResult::Closed;
@@ -425,12 +426,14 @@ QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& siz
         return QueueResult::LinkDown;
     }
     size = EncodePackage(payload, length, txBuffer_.data());
-    return Push(txBuffer_.data(), size, due, owner);
+    return Push(txBuffer_.data(), size, due, owner, bits);
 }
 
-QueueResult RT_COM::Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner) {
+QueueResult RT_COM::Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner,
+                         uint32_t bits) {
+    // Without a moment the package is due now.
     const bool queued =
-        due != nullptr ? sendQueue_->Push(bytes, size, *due, owner) : sendQueue_->Push(bytes, size);
+        sendQueue_->Push(bytes, size, due != nullptr ? *due : SendQueue::Clock::now(), owner, bits);
     if (!queued) {
         if (owner != kCommandOwner) {
             refusedSends_.fetch_add(1, std::memory_order_relaxed);
@@ -441,7 +444,8 @@ QueueResult RT_COM::Push(const uint8_t* bytes, size_t size, const TimePoint* due
     return QueueResult::Queued;
 }
 
-QueueResult RT_COM::QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner) {
+QueueResult RT_COM::QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner,
+                             uint32_t bits) {
     if (bytes == nullptr || size == 0 || sendMode_ != SendMode::Queued || !sendQueue_ ||
         size > sendQueue_->MaxPackageBytes())
         return QueueResult::Invalid;
@@ -450,7 +454,7 @@ QueueResult RT_COM::QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due,
         if (owner != kCommandOwner) refusedSends_.fetch_add(1, std::memory_order_relaxed);
         return QueueResult::LinkDown;
     }
-    return Push(bytes, size, &due, owner);
+    return Push(bytes, size, &due, owner, bits);
 }
 
 void RT_COM::WriterLoop() {
@@ -478,8 +482,8 @@ void RT_COM::WriterLoop() {
             droppedSends_.fetch_add(1, std::memory_order_relaxed);
         }
         if (releaseObserver_ != nullptr)
-            releaseObserver_(releaseUser_,
-                             Release{released.due, released.handed, written, released.owner, whole});
+            releaseObserver_(releaseUser_, Release{released.due, released.handed, written, released.owner,
+                                                   whole, released.bits});
     }
 }
 

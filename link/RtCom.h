@@ -104,11 +104,13 @@ public:
     uint32_t SendPackage(const uint8_t* payload, uint32_t length, uint32_t timeLimitMs);
     // Queued mode: frames the payload and queues it; never waits for the line. Blocking mode:
     // Invalid, nothing sent.
-    QueueResult QueuePackage(const uint8_t* payload, uint32_t length);
+    // bits: the bits the package's frame takes on the bus, handed to the release observer.
+    QueueResult QueuePackage(const uint8_t* payload, uint32_t length, uint32_t bits = 0);
     // Queued mode: the same, but the writer thread holds the package until `due` (monotonic
     // clock) and owner (not 0) may withdraw it until then. Packages due at the same moment go out
     // in the order they were queued.
-    QueueResult QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner);
+    QueueResult QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner,
+                               uint32_t bits = 0);
     // Takes back owner's queued packages due after `after` that the writer thread has not taken
     // yet; gives how many. They are not counted anywhere: they were never due.
     size_t WithdrawQueued(uint64_t owner, TimePoint after);
@@ -165,7 +167,8 @@ protected:
     // controlling thread's frames, and (owner kCommandOwner) the link's commands from the
     // controlling or the reader thread. Refusals are counted as for QueuePackageAt, except for
     // commands.
-    QueueResult QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner);
+    QueueResult QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner,
+                         uint32_t bits = 0);
     // Write whatever the send mode: only where no writer thread runs (blocking mode, OnClosing).
     uint32_t WriteNow(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs);
 
@@ -189,9 +192,9 @@ private:
     // Controlling thread: QueuePackage(At), also giving the framed size. Without a due moment the
     // package is due at once.
     QueueResult Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due = nullptr,
-                        uint64_t owner = 0);
+                        uint64_t owner = 0, uint32_t bits = 0);
     // Pushes a ready package into the send queue, counting a refusal unless it is a command.
-    QueueResult Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner);
+    QueueResult Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner, uint32_t bits);
 
     void* packageUser_ = nullptr;
     void* bytesUser_ = nullptr;

@@ -12,7 +12,7 @@ bool SendQueue::Push(const uint8_t* bytes, size_t size) {
     return Push(bytes, size, Clock::now(), kNoOwner);
 }
 
-bool SendQueue::Push(const uint8_t* bytes, size_t size, TimePoint due, uint64_t owner) {
+bool SendQueue::Push(const uint8_t* bytes, size_t size, TimePoint due, uint64_t owner, uint32_t bits) {
     if (size == 0 || size > maxPackageBytes_) return false;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -23,7 +23,7 @@ bool SendQueue::Push(const uint8_t* bytes, size_t size, TimePoint due, uint64_t 
         std::memcpy(ring_.data(), bytes + first, size - first);
         ringUsed_ += size;
         Entry& e = entries_[(entriesHead_ + slots_) % entries_.size()];
-        e = Entry{tail, static_cast<uint32_t>(size), true, owner, due};
+        e = Entry{tail, static_cast<uint32_t>(size), true, owner, due, bits};
         ++slots_;
         ++count_;
     }
@@ -94,7 +94,7 @@ size_t SendQueue::Take(size_t at, TimePoint due, TimePoint now, uint8_t* out, Re
     e.live = false;
     --count_;
     const size_t size = e.size;
-    if (released != nullptr) *released = Released{due, now, e.owner};
+    if (released != nullptr) *released = Released{due, now, e.owner, e.bits};
     Reclaim();
     return size;
 }

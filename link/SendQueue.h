@@ -36,6 +36,8 @@ public:
         TimePoint due;     // the moment it was due
         TimePoint handed;  // the moment Pop took it out of the queue
         uint64_t owner = kNoOwner;
+        // What the package was queued with: the bits its frame takes on the bus (0 for none).
+        uint32_t bits = 0;
     };
 
     // At most maxPackages packages and maxBytes bytes; no package above maxPackageBytes.
@@ -46,8 +48,8 @@ public:
     // Copies the package in, due at once; false (nothing queued) when it would pass a bound, when
     // it is empty or larger than maxPackageBytes, or after Stop.
     bool Push(const uint8_t* bytes, size_t size);
-    // The same, due at `due` and withdrawable by `owner`.
-    bool Push(const uint8_t* bytes, size_t size, TimePoint due, uint64_t owner);
+    // The same, due at `due` and withdrawable by `owner`; `bits` comes back with it from Pop.
+    bool Push(const uint8_t* bytes, size_t size, TimePoint due, uint64_t owner, uint32_t bits = 0);
     // Waits until a queued package is due or Stop is called. Moves the package due first into
     // out (room for maxPackageBytes) and gives its size; 0 once stopped. released, when given,
     // tells when it was due and when it was handed over.
@@ -81,6 +83,7 @@ private:
         bool live = false;  // still queued; false once handed over or withdrawn
         uint64_t owner = kNoOwner;
         TimePoint due{};
+        uint32_t bits = 0;
     };
     // Under the lock: the live entry due first (ties: queued first); entries_.size() when none.
     size_t FirstDue() const;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "FrameBits.h"
 #include "SendQueue.h"
 
 namespace {
@@ -292,7 +293,7 @@ CanSendResult SlcanLink::Send(const CanMessage* message, uint32_t timeLimitMs) {
     uint8_t line[kSlcanFrameMax];
     const auto size = static_cast<uint32_t>(EncodeSlcanFrame(*message, line));
     if (GetSendMode() == SendMode::Queued)
-        return Queued(QueueRaw(line, size, Clock::now(), SendQueue::kNoOwner));
+        return Queued(QueueRaw(line, size, Clock::now(), SendQueue::kNoOwner, CanFrameBits(*message)));
     if (!IsOpen()) return kCanNotSent;
     Note(line, size);
     // Part of a line on the wire is garbage to the adapter, not a sent frame.
@@ -313,7 +314,7 @@ CanSendResult SlcanLink::SendAt(const CanMessage* message, TimePoint due, uint64
     if (message->ReplyFlag == kAdapterReplyFlag) return kCanRefusedReply;
     uint8_t line[kSlcanFrameMax];
     const auto size = static_cast<uint32_t>(EncodeSlcanFrame(*message, line));
-    return Queued(QueueRaw(line, size, due, owner));
+    return Queued(QueueRaw(line, size, due, owner, CanFrameBits(*message)));
 }
 
 void SlcanLink::ClearCounters() {

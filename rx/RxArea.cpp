@@ -15,7 +15,6 @@
 #include "DisplayFilterBar.h"
 #include "EditChartSeriesForm.h"
 #include "EditRxChartForm.h"
-#include "FrameBits.h"
 #include "IdOverview.h"
 #include "IdOverviewModel.h"
 #include "IdOverviewPanel.h"
@@ -74,7 +73,6 @@ struct RxArea::Impl {
     };
     IdOverviewModel* overviewModel = nullptr;
     IdOverviewPanel* overviewPanel = nullptr;
-    uint64_t receivedBits = 0;
 };
 
 RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prompter, QWidget* parent)
@@ -137,17 +135,12 @@ RxArea::RxArea(RxHandOver& handOver, int32_t& pendingRemoteCount, Prompter& prom
     // The overview reads what each tick hands on; the seen time is read once per run of frames.
     impl_->overviewModel = new IdOverviewModel(
         impl_->overview, [this] { return impl_->clock(); }, this);
-    // Frames opened from a log feed the overview too, but were never on this bus: only received
-    // frames count towards the bus load.
+    // Frames opened from a log feed the overview too.
     const auto observe = [this](const RxFrame* frames, size_t count) {
         impl_->overview.Add(frames, count, impl_->clock());
         impl_->overviewModel->NoteChanged();
     };
-    impl_->drainer.SetObserve([this, observe](const RxFrame* frames, size_t count) {
-        observe(frames, count);
-        for (size_t i = 0; i < count; ++i)
-            impl_->receivedBits += CanFrameBits(frames[i].Msg);
-    });
+    impl_->drainer.SetObserve(observe);
     impl_->logDrainer.SetObserve(observe);
     impl_->overviewPanel = new IdOverviewPanel(*impl_->overviewModel);
     connect(impl_->overviewPanel, &IdOverviewPanel::FilterTermsRequested, this,
@@ -448,10 +441,6 @@ IdOverviewPanel* RxArea::OverviewPanel() const {
 void RxArea::ClearOverview() {
     impl_->overview.Clear();
     impl_->overviewModel->Refresh();
-}
-
-uint64_t RxArea::ReceivedBits() const {
-    return impl_->receivedBits;
 }
 
 void RxArea::SetOverviewClock(std::function<int64_t()> clock) {

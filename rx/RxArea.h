@@ -122,9 +122,6 @@ public:
     IdOverviewPanel* OverviewPanel() const;
     // "清空概览" and "清空计数": the overview counts from nothing again.
     void ClearOverview();
-    // The bits the received frames took on the bus (CanFrameBits), for the bus load; frames of an
-    // opened log are not counted. Never reset: the status bar works with differences.
-    uint64_t ReceivedBits() const;
     // The clock the overview stamps byte changes with and fades their highlight by
     // (microseconds, monotonic); tests give their own.
     void SetOverviewClock(std::function<int64_t()> clock);

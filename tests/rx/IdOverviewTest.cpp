@@ -300,7 +300,6 @@ TEST(IdOverview, TheReceiveTickFeedsItWhateverTheTraceShows) {
     EXPECT_EQ(RowOf(o, 0x100).Count, 2u);
     EXPECT_EQ(RowOf(o, 0x100, 0, 1).Count, 1u);
     EXPECT_EQ(RowOf(o, 0x100).LastMicros, kFirstArrival + 200);
-    EXPECT_EQ(area.ReceivedBits(), 2 * CanFrameBits(MakeFrame(0x100)) + CanFrameBits(RemoteFrame(0x100)));
 
     // The table shows them once refreshed while someone looks.
     IdOverviewModel& model = area.OverviewModel();
