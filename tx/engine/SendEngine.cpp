@@ -366,9 +366,12 @@ RowSendOutcome SendEngine::SendRow(SendControl& sc, int row) {
     return RowSendOutcome::Sent;
 }
 
-void SendEngine::SetPortOpen(bool open) {
+void SendEngine::SetPortOpen(bool open, const QString& noSendsWhy) {
+    const QString why = open ? noSendsWhy : QString();
     for (const auto& sc : SendControls) {
-        if (sc && sc->Box) sc->Box->SetSendEnabled(open);
+        if (!sc || !sc->Box) continue;
+        sc->Box->SetSendEnabled(open && why.isEmpty());
+        sc->Box->SetSendDisabledReason(why);
     }
 }
 

@@ -87,8 +87,9 @@ public:
     // later rows with the same fault are skipped without a box.
     RowSendOutcome SendRow(SendControl& sc, int row);
 
-    // Enables or disables the send button and check box of every page; timers run on.
-    void SetPortOpen(bool open);
+    // Enables or disables the send button and check box of every page; timers run on. An open
+    // port on which nothing may be sent (noSendsWhy not empty) keeps them disabled, saying why.
+    void SetPortOpen(bool open, const QString& noSendsWhy = {});
     SendControl* ControlOfPage(const QObject* page) const;
     // Enter in a transmit grid: the active tab's page sends as its "发送" button would, when
     // that button is enabled. True when a send was started.

@@ -168,7 +168,9 @@ GridView* TxArea::CreateTxGrid(TxPage& tab, int index, int32_t pageId, bool newP
 }
 
 SendControl& TxArea::CreateSendControl(TxPage& tab) {
-    return tab.CreateSendControl(impl_->engine, portOpen_);
+    SendControl& sc = tab.CreateSendControl(impl_->engine, portOpen_ && !listenOnly_);
+    if (sc.Box && listenOnly_) sc.Box->SetSendDisabledReason(ListenOnlyReason());
+    return sc;
 }
 
 void TxArea::RenameSendControl(TxPage& page, const QString& prefix) {
@@ -254,9 +256,14 @@ void TxArea::cxPageControl1Change(int index) {
     if (index >= 0 && index != impl_->cxPageControl1->count() - 1) lastTxPageIndex_ = index;
 }
 
-void TxArea::SetPortOpen(bool open) {
+void TxArea::SetPortOpen(bool open, bool listenOnly) {
     portOpen_ = open;
-    impl_->engine.SetPortOpen(open);
+    listenOnly_ = open && listenOnly;
+    impl_->engine.SetPortOpen(open, listenOnly_ ? ListenOnlyReason() : QString());
+}
+
+QString TxArea::ListenOnlyReason() {
+    return QStringLiteral("只听模式：适配器不发送");
 }
 
 void TxArea::CommitOpenEditors() {

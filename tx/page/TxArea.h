@@ -48,9 +48,12 @@ public:
     // than eight fields, an unknown type) is said once, in one box.
     void BuildTxPages();
     // Opening the port enables the send button and the timed-send check box of every page;
-    // closing disables them. Running timers are not touched.
-    void SetPortOpen(bool open);
+    // closing disables them. Running timers are not touched. A port opened in listen-only mode
+    // (the adapter takes no part in the bus) keeps them disabled, their tool tip and accessible
+    // description saying why (ListenOnlyReason).
+    void SetPortOpen(bool open, bool listenOnly = false);
     bool PortOpen() const { return portOpen_; }
+    static QString ListenOnlyReason();
     // Stops the timer of every page's timed send (the window is closing).
     void StopAllTimers();
     // Commits any open cell editor of any page (its edit is stored). Called before the database
@@ -129,5 +132,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool portOpen_ = false;
+    bool listenOnly_ = false;  // only while the port is open
     int lastTxPageIndex_ = 0;
 };

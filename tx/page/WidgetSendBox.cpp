@@ -165,6 +165,14 @@ void WidgetSendBox::SetSendEnabled(bool enabled) {
     autoSendCheck_->setEnabled(enabled);
 }
 
+void WidgetSendBox::SetSendDisabledReason(const QString& why) {
+    // A disabled control still shows its tool tip, and screen readers read the description.
+    for (QWidget* control : {static_cast<QWidget*>(sendButton_), static_cast<QWidget*>(autoSendCheck_)}) {
+        control->setToolTip(why);
+        control->setAccessibleDescription(why);
+    }
+}
+
 QString WidgetSendBox::FormatText() const {
     return formatBox_ ? formatBox_->currentText() : QString();
 }

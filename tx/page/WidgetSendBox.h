@@ -40,6 +40,7 @@ public:
     QString IntervalText() const override;
     bool SendButtonEnabled() const override;
     void SetSendEnabled(bool enabled) override;
+    void SetSendDisabledReason(const QString& why) override;
     QString FormatText() const override;
     QString TypeText() const override;
     void FocusCell(int row, int column) override;

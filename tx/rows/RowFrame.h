@@ -26,6 +26,9 @@ public:
     virtual bool SendButtonEnabled() const = 0;
     // The port opened or closed: the send button and the timed-send check box follow it.
     virtual void SetSendEnabled(bool enabled) = 0;
+    // Why the send controls stay disabled while the port is open (the adapter takes no part in
+    // the bus); empty when they follow the port alone.
+    virtual void SetSendDisabledReason(const QString& why) { (void)why; }
     // Data-group pages: the frame format and frame type boxes ("扩展帧", "数据帧" at start).
     virtual QString FormatText() const { return {}; }
     virtual QString TypeText() const { return {}; }
