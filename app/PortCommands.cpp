@@ -6,12 +6,12 @@
 #include <QAction>
 #include <QLabel>
 #include <cerrno>
-#include <cstring>
 
 #include "CommSettingDlg.h"
 #include "LinkStatus.h"
 #include "Prompter.h"
 #include "RtCan.h"
+#include "SystemErrorText.h"
 #include "TxArea.h"
 
 PortCommands::PortCommands(CanLink& link, TCommSettingDlg& settings, TxArea& txArea, LinkStatus& status,
@@ -31,24 +31,23 @@ void PortCommands::PortSettings() {
 void PortCommands::OpenPort() {
     const AdapterDesc adapter = settings_.SelectedAdapter();
     if (!link_.Open(adapter)) {
-        const QString failure = QString::fromStdString(link_.OpenFailure());
-        if (adapter.Kind == AdapterKind::CanBus) {
-            prompter_.Message(QString(), QStringLiteral("CAN接口打开失败！"), Prompter::Icon::None,
-                              CanOpenFailureDetail(settings_.SelectedInterface, failure, link_.LastError()));
-            return;
-        }
-        // The serial adapters: the system's reason, and what the adapter answered (SLCAN's
-        // refused command).
-        QString detail = OpenFailureDetail(link_.LastError(), settings_.SelectedPort);
-        if (!failure.isEmpty()) detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + failure;
-        prompter_.Message(QString(), QStringLiteral("串口打开失败！"), Prompter::Icon::None, detail);
+        const bool can = adapter.Kind == AdapterKind::CanBus;
+        prompter_.Message(QString(),
+                          can ? QStringLiteral("CAN接口打开失败！") : QStringLiteral("串口打开失败！"),
+                          Prompter::Icon::None,
+                          OpenFailureText(link_.FailureFacts(), link_.LastError(), adapter.Kind,
+                                          can ? settings_.SelectedInterface : settings_.SelectedPort));
         return;
     }
-    txArea_.SetPortOpen(true);
+    // What the adapter does, not what was asked: only an adapter really in listen-only mode
+    // keeps the send controls off.
+    const bool listenOnly = link_.ListenOnlyInForce();
+    txArea_.SetPortOpen(true, listenOnly);
     SetOpenAndSettingsEnabled(false);
     // The status names the rate the bus runs at where the adapter tells it: for an interface left
     // as the system configured it, the rate the system gave it.
     AdapterDesc opened = adapter;
+    opened.ListenOnly = listenOnly;
     if (const uint32_t bitrate = link_.BusBitrate(); bitrate != 0) opened.Bitrate = bitrate;
     controls_.PortStatePanel->setText(OpenedText(opened, settings_.SelectedInterface));
 }
@@ -73,13 +72,83 @@ QString PortCommands::OpenedText(const AdapterDesc& adapter, const QString& stor
     return QStringLiteral("串口打开成功,") + port + QStringLiteral(", ") + QString::number(adapter.BaudRate);
 }
 
-QString PortCommands::CanOpenFailureDetail(const QString& storedInterface, const QString& failure,
-                                           int error) {
-    const QString name = storedInterface.trimmed();
-    if (name.isEmpty()) return QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。");
-    QString reason = failure;
-    if (reason.isEmpty() && error != 0) reason = QString::fromLocal8Bit(std::strerror(error));
-    return reason.isEmpty() ? name : name + QStringLiteral(": ") + reason;
+QString PortCommands::OpenFailureText(const OpenFailureFacts& facts, int error, AdapterKind kind,
+                                      const QString& stored) {
+    using Cause = OpenFailureFacts::Cause;
+    const QString name = stored.trimmed();
+    const QString iface = facts.Interface.empty() ? name : QString::fromStdString(facts.Interface);
+    const QString rate = TCommSettingDlg::BitrateText(facts.Bitrate);
+    const QString command = QString::fromStdString(facts.Command);
+    const QString answer =
+        facts.Answer.empty() ? QStringLiteral("错误应答") : QString::fromStdString(facts.Answer);
+    const QString systemText = facts.SystemText.empty()
+                                   ? QString()
+                                   : QStringLiteral("（系统信息：“") +
+                                         QString::fromStdString(facts.SystemText) + QStringLiteral("”）");
+    switch (facts.cause) {
+        case Cause::None:
+        case Cause::System:
+            break;
+        case Cause::NoAdapterOfKind:
+            return QStringLiteral("此版本的 Varnel 不含这类适配器：请在“串口配置”中选择另一种适配器。");
+        case Cause::NoInterface:
+            return QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。");
+        case Cause::UnknownPlugin:
+            return QStringLiteral("没有名为“%1”的 Qt SerialBus 插件：请在“串口配置”中选择列出的CAN接口。")
+                       .arg(iface) +
+                   systemText;
+        case Cause::InterfaceRefused:
+            return QStringLiteral(
+                       "CAN接口“%1”无法打开：请检查接口是否存在、是否已启用，以及当前用户能否使用它。")
+                       .arg(iface) +
+                   systemText;
+        case Cause::ConnectTimeout:
+            return QStringLiteral("CAN接口“%1”在 %2 ms 内没有连接：请检查接口及其服务是否可用，然后重试。")
+                .arg(iface)
+                .arg(facts.WaitMs);
+        case Cause::BitrateUnsupported:
+            return QStringLiteral("适配器不支持 %1：请选择适配器支持的波特率。").arg(rate);
+        case Cause::BitrateRefused:
+            // Setting an interface's rate needs administrator rights and the interface down.
+            return QStringLiteral(
+                       "CAN接口“%1”不接受 "
+                       "%2：请在“串口配置”中选择“系统设置”，或以管理员身份设置接口的波特率："
+                       "ip link set %1 down; ip link set %1 type can bitrate %3; ip link set %1 up")
+                       .arg(iface, rate)
+                       .arg(facts.Bitrate) +
+                   systemText;
+        case Cause::CommandRefused:
+            if (facts.Bitrate != 0)
+                return QStringLiteral("适配器不接受 %1（命令 %2 得到 %3）：请选择适配器支持的波特率。")
+                    .arg(rate, command, answer);
+            return QStringLiteral(
+                       "适配器拒绝了命令 %1（得到 %2）：请确认所选串口上是 SLCAN "
+                       "适配器，必要时拔下后重新插入。")
+                .arg(command, answer);
+        case Cause::CommandUnanswered:
+            return QStringLiteral(
+                       "适配器在 %1 ms 内没有回答命令 %2：请确认所选串口上是 SLCAN "
+                       "适配器，且串口波特率与适配器一致。")
+                .arg(facts.WaitMs)
+                .arg(command);
+        case Cause::ListenOnlyNotSet:
+            // Only an administrator may switch the mode, and only while the interface is down.
+            return QStringLiteral(
+                       "CAN接口“%1”不在只听模式：请以管理员身份执行 ip link set %1 down; "
+                       "ip link set %1 type can listen-only on; ip link set %1 up，"
+                       "或在“串口配置”中取消“只听模式”。")
+                .arg(iface);
+    }
+    // The system's reason (errno).
+    if (kind == AdapterKind::CanBus) {
+        if (name.isEmpty()) return QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。");
+        if (error == 0)
+            return QStringLiteral("CAN接口“%1”没有打开，系统没有说明原因：请检查接口后重试。").arg(name);
+        return QStringLiteral("CAN接口“%1”：").arg(name) + SystemErrorText(error);
+    }
+    const QString detail = OpenFailureDetail(error, stored);
+    if (!detail.isEmpty()) return detail;
+    return QStringLiteral("串口没有打开，系统没有说明原因：请检查“串口配置”中的串口后重试。");
 }
 
 void PortCommands::ClosePort() {
@@ -109,8 +178,7 @@ QString PortCommands::OpenFailureDetail(int error, const QString& storedPort) {
     const std::string path = RT_COM::ResolvePortPath(storedPort.trimmed().toStdString());
     if (path.empty()) return QStringLiteral("没有设置串口，请在“串口配置”中选择一个串口。");
     if (error == 0) return {};
-    QString detail =
-        QString::fromStdString(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    QString detail = QString::fromStdString(path) + QStringLiteral("：") + SystemErrorText(error);
     if (error == EACCES || error == EPERM) {
         QString group = QStringLiteral("dialout");
         struct stat st {};

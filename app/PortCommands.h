@@ -1,8 +1,8 @@
 #pragma once
 // The port commands of the main window: settings, open, close and clear counters, and the rule
 // that keeps the controls in step with the link: while the port is open the open and settings
-// commands are disabled and the send controls enabled; while it is closed, the reverse. The
-// close command is never disabled.
+// commands are disabled and the send controls enabled (unless the adapter is in listen-only
+// mode); while it is closed, the reverse. The close command is never disabled.
 //
 // Threads: user-interface thread only.
 
@@ -40,13 +40,16 @@ public:
     static QString PortDisplayName(const QString& storedPort);
     // Status panel 0 after the adapter opened: "串口打开成功," + port + ", " + baud rate for the
     // package adapter; SLCAN with its port and CAN bit rate; a Qt SerialBus interface by its
-    // stored name, with the bit rate when one was chosen.
+    // stored name, with the bit rate when one was chosen. adapter.ListenOnly: listen-only is in
+    // force (", 只听模式").
     static QString OpenedText(const AdapterDesc& adapter, const QString& storedInterface);
-    // Why a Qt SerialBus interface did not open: the interface and the plugin's words (errno's
-    // when it gave none), or that no interface is set.
-    static QString CanOpenFailureDetail(const QString& storedInterface, const QString& failure, int error);
-    // The system's reason for a failed open, and for a refused permission which group the user
-    // must join (the group that owns the device, usually dialout).
+    // Why an adapter did not open, as the window says it: the cause in Chinese with what to do,
+    // the system's or the plugin's own words quoted after it. error: the link's errno; stored:
+    // the port (serial adapters) or the interface (Qt SerialBus) as stored.
+    static QString OpenFailureText(const OpenFailureFacts& facts, int error, AdapterKind kind,
+                                   const QString& stored);
+    // A serial port the system refused: the port and the system's reason, and for a refused
+    // permission which group the user must join (the group that owns the device, usually dialout).
     static QString OpenFailureDetail(int error, const QString& storedPort);
 
 private:

@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "AppFixture.h"
 #include "CanBusTestKit.h"
 #include "CommSettingDlg.h"
+#include "ConfigQuery.h"
 #include "FakeCanCommands.h"
 #include "PseudoTerminal.h"
 #include "RxArea.h"
@@ -22,6 +24,7 @@
 #include "StatusLamp.h"
 #include "TestFrames.h"
 #include "TraceStore.h"
+#include "TxArea.h"
 #include "TxStore.h"
 
 namespace {
@@ -164,10 +167,8 @@ TEST_F(AdapterWindowTest, SlcanChosenInTheSettingsRunsOnTheSimulatorEndToEnd) {
     Action(*form, "MenuOpenPort")->trigger();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("串口打开失败！"));
-    const QString detail = prompter.shown[0].detail;
-    EXPECT_TRUE(detail.contains(QStringLiteral("\"S5\"")) && detail.contains(QStringLiteral("BEL")) &&
-                detail.contains(QStringLiteral("250000 bit/s")))
-        << detail.toStdString();
+    EXPECT_EQ(prompter.shown[0].detail,
+              QStringLiteral("适配器不接受 250 kbit/s（命令 S5 得到 BEL）：请选择适配器支持的波特率。"));
     ExpectPortOpen(false);
     EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("串口已关闭"));
     // The port closes with the channel closed.
@@ -285,9 +286,12 @@ TEST_F(AdapterWindowTest, TheBusEventsOfAQtSerialBusInterfaceReachTheStatusBar) 
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("CAN接口打开失败！"));
     const QString detail = prompter.shown[0].detail;
-    EXPECT_TRUE(detail.startsWith(QStringLiteral("fakecan:fake-bitrate: Cannot set bitrate to 250000.")))
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("CAN接口“fake-bitrate”不接受 250 kbit/s：")))
         << detail.toStdString();
     EXPECT_TRUE(detail.contains(QStringLiteral("ip link set fake-bitrate type can bitrate 250000")))
+        << detail.toStdString();
+    // The plugin's own words follow as a quoted detail.
+    EXPECT_TRUE(detail.endsWith(QStringLiteral("（系统信息：“Cannot set bitrate to 250000.”）")))
         << detail.toStdString();
     ExpectPortOpen(false);
     EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("串口已关闭"));
@@ -344,6 +348,62 @@ TEST_F(AdapterWindowTest, TheBusEventsOfAQtSerialBusInterfaceReachTheStatusBar) 
     ExpectPortOpen(false);
     EXPECT_EQ(Tick(), LampState::Green);
     EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
+// Listen-only as the adapter runs it: the status says so and every send control is off, saying
+// why to the mouse, the keyboard and accessibility tools alike; a port opened normally after it
+// sends again.
+TEST_F(AdapterWindowTest, AnSlcanAdapterInListenOnlyModeDisablesTheSendControlsSayingWhy) {
+    PseudoTerminal pty;
+    std::string error;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    const QString path = QString::fromStdString(pty.SlavePath());
+    SlcanAdapter adapter(pty.Master(), AdapterConfig{});
+    StorePort(path, 115200);
+    StoreAdapter({static_cast<int32_t>(AdapterKind::Slcan), 500000, true, QString()});
+    MakeWindow();
+    auto* send = Find<QPushButton>(form.get(), "cxButtonSendDefault");
+    auto* autoSend = Find<QCheckBox>(form.get(), "cxCheckBoxAutoSendDefault");
+    ASSERT_TRUE(send && autoSend);
+
+    Action(*form, "MenuOpenPort")->trigger();
+    ExpectPortOpen(true);
+    EXPECT_TRUE(prompter.shown.empty());
+    ASSERT_TRUE(form->CanLink().ListenOnlyInForce());
+    EXPECT_EQ(Panel(*form, "StatusPanelPort"),
+              QStringLiteral("串口打开成功,SLCAN, ") + path + QStringLiteral(", 500 kbit/s, 只听模式"));
+    EXPECT_EQ(adapter.Commands().back(), "L");
+    const QString why = QStringLiteral("只听模式：适配器不发送");
+    for (QWidget* control : {static_cast<QWidget*>(send), static_cast<QWidget*>(autoSend)}) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_EQ(control->toolTip(), why);
+        EXPECT_EQ(control->accessibleDescription(), why);
+    }
+    // Enter in the grid sends as the button would: not at all.
+    form->Tx().cxGrid1TableView1KeyPress(QChar(13));
+    EXPECT_FALSE(Find<QTimer>(form.get(), "AutoSendTimerDefault")->isActive());
+
+    Action(*form, "ToolClosePort")->trigger();
+    ExpectPortOpen(false);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_TRUE(send->toolTip().isEmpty());
+    {
+        ConfigQuery q(*form->Database());
+        WriteAdapterSettings(q, {static_cast<int32_t>(AdapterKind::Slcan), 500000, false, QString()});
+    }
+    form->CommSettingDlg().ShowStep();
+    Action(*form, "MenuOpenPort")->trigger();
+    ExpectPortOpen(true);
+    EXPECT_FALSE(form->CanLink().ListenOnlyInForce());
+    EXPECT_EQ(Panel(*form, "StatusPanelPort"),
+              QStringLiteral("串口打开成功,SLCAN, ") + path + QStringLiteral(", 500 kbit/s"));
+    for (QWidget* control : {static_cast<QWidget*>(send), static_cast<QWidget*>(autoSend)}) {
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_TRUE(control->toolTip().isEmpty());
+        EXPECT_TRUE(control->accessibleDescription().isEmpty());
+    }
+    Action(*form, "ToolClosePort")->trigger();
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "RtCan.h"
 #include "RxArea.h"
 #include "RxHandOver.h"
+#include "SystemErrorText.h"
 #include "TestFrames.h"
 
 namespace {
@@ -75,9 +76,10 @@ TEST_F(PortCommandsTest, AnAbsentPortShowsTheFailureBoxWithTheReasonAndChangesNo
         EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
 }
 
-// The serial adapters keep "串口打开失败！" with the system's reason and the adapter's own words;
-// a Qt SerialBus interface is named under a title of its own. Whichever kind failed, the package
-// adapter opens afterwards and leaves the CAN settings aside.
+// The serial adapters keep "串口打开失败！" with the system's reason; a Qt SerialBus interface is
+// named under a title of its own. The detail is the window's wording of the link's facts, never
+// the link's English. Whichever kind failed, the package adapter opens afterwards and leaves the
+// CAN settings aside.
 TEST_F(PortCommandsTest,
        EachAdaptersOpenFailureIsReportedWithTheAdaptersWordsAndThePackageAdapterOpensAfter) {
     PtyPair pty;
@@ -87,11 +89,13 @@ TEST_F(PortCommandsTest,
         const char* what;
         AdapterSettings adapter;
         const char* title;
+        const char* says;
     } cases[] = {
-        {"SLCAN", {1, 500000, false, QString()}, "串口打开失败！"},
+        {"SLCAN", {1, 500000, false, QString()}, "串口打开失败！", "/dev/varnel-no-such-port："},
         {"a Qt SerialBus interface",
          {2, 250000, true, QStringLiteral("varnelnoplugin:can0")},
-         "CAN接口打开失败！"},
+         "CAN接口打开失败！",
+         "没有名为“varnelnoplugin”的 Qt SerialBus 插件"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,18 +111,16 @@ TEST_F(PortCommandsTest,
         EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Message);
         EXPECT_EQ(prompter.shown[0].text, QString::fromUtf8(c.title));
         const QString detail = prompter.shown[0].detail;
-        const QString failure = QString::fromStdString(form->CanLink().OpenFailure());
+        const OpenFailureFacts facts = form->CanLink().FailureFacts();
         const int error = form->CanLink().LastError();
-        // Some reason is always given, and every reason the link gave is shown.
-        EXPECT_FALSE(failure.isEmpty() && error == 0);
-        EXPECT_TRUE(detail.contains(failure)) << detail.toStdString();
-        if (c.adapter.Adapter == 2) {
-            EXPECT_TRUE(detail.startsWith(c.adapter.CanInterface + QStringLiteral(": ")))
-                << detail.toStdString();
-        } else if (error != 0) {
-            EXPECT_TRUE(detail.contains(QString::fromLocal8Bit(std::strerror(error))))
-                << detail.toStdString();
-        }
+        EXPECT_NE(facts.cause, OpenFailureFacts::Cause::None);
+        EXPECT_EQ(detail, PortCommands::OpenFailureText(facts, error, AdapterKind(c.adapter.Adapter),
+                                                        c.adapter.Adapter == 2
+                                                            ? c.adapter.CanInterface
+                                                            : QStringLiteral("/dev/varnel-no-such-port")));
+        EXPECT_TRUE(detail.contains(QString::fromUtf8(c.says))) << detail.toStdString();
+        const QString english = QString::fromStdString(form->CanLink().OpenFailure());
+        EXPECT_TRUE(english.isEmpty() || !detail.contains(english)) << detail.toStdString();
         EXPECT_EQ(Panel(*form, "StatusPanelPort"), QStringLiteral("串口已关闭"));
         for (const char* name : kOpenAndSettings)
             EXPECT_TRUE(Action(*form, name)->isEnabled()) << name;
@@ -171,11 +173,79 @@ TEST(OpenedText, NamesTheAdapterItsPortOrInterfaceAndTheBitRate) {
         EXPECT_EQ(PortCommands::OpenedText(c.adapter, QString::fromUtf8(c.storedInterface)),
                   QString::fromUtf8(c.text))
             << c.text;
-    // No interface stored: the detail says to choose one.
-    EXPECT_EQ(PortCommands::CanOpenFailureDetail(QString(), QString(), 0),
-              QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。"));
-    EXPECT_EQ(PortCommands::CanOpenFailureDetail(QStringLiteral("socketcan:can9"), QString(), ENODEV),
-              QStringLiteral("socketcan:can9: ") + QString::fromLocal8Bit(std::strerror(ENODEV)));
+}
+
+// Each reason an adapter gives for a failed open, in the window's words with what to do; the
+// system's or the plugin's own text only as a quoted detail.
+TEST(OpenFailureText, WordsEachCauseWithWhatToDo) {
+    using Cause = OpenFailureFacts::Cause;
+    const auto facts = [](Cause cause, const char* command, const char* answer, uint32_t bitrate,
+                          uint32_t waitMs, const char* interface, const char* systemText) {
+        OpenFailureFacts f;
+        f.cause = cause;
+        f.Command = command;
+        f.Answer = answer;
+        f.Bitrate = bitrate;
+        f.WaitMs = waitMs;
+        f.Interface = interface;
+        f.SystemText = systemText;
+        return f;
+    };
+    const QString noSuchFile = SystemErrorText(ENOENT);
+    const struct {
+        OpenFailureFacts facts;
+        int error;
+        AdapterKind kind;
+        const char* stored;
+        QString text;
+    } cases[] = {
+        {facts(Cause::System, "", "", 0, 0, "", ""), ENOENT, AdapterKind::Slcan, "/dev/ttyACM9",
+         QStringLiteral("/dev/ttyACM9：") + noSuchFile},
+        {facts(Cause::System, "", "", 0, 0, "", ""), ENODEV, AdapterKind::CanBus, "socketcan:can9",
+         QStringLiteral("CAN接口“socketcan:can9”：") + SystemErrorText(ENODEV)},
+        {facts(Cause::System, "", "", 0, 0, "", ""), 0, AdapterKind::Package, "0",
+         QStringLiteral("没有设置串口，请在“串口配置”中选择一个串口。")},
+        {facts(Cause::NoAdapterOfKind, "", "", 0, 0, "", ""), 0, AdapterKind::CanBus, "socketcan:can0",
+         QStringLiteral("此版本的 Varnel 不含这类适配器：请在“串口配置”中选择另一种适配器。")},
+        {facts(Cause::NoInterface, "", "", 0, 0, "", ""), 0, AdapterKind::CanBus, "",
+         QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。")},
+        {facts(Cause::UnknownPlugin, "", "", 0, 0, "peakcan", "No such plugin: 'peakcan'"), 0,
+         AdapterKind::CanBus, "peakcan:usb0",
+         QStringLiteral("没有名为“peakcan”的 Qt SerialBus 插件：请在“串口配置”中选择列出的CAN接口。"
+                        "（系统信息：“No such plugin: 'peakcan'”）")},
+        {facts(Cause::InterfaceRefused, "", "", 0, 0, "can3", "No such device"), 0, AdapterKind::CanBus,
+         "socketcan:can3",
+         QStringLiteral("CAN接口“can3”无法打开：请检查接口是否存在、是否已启用，以及当前用户能否使用它。"
+                        "（系统信息：“No such device”）")},
+        {facts(Cause::ConnectTimeout, "", "", 0, 3000, "can0", ""), 0, AdapterKind::CanBus, "socketcan:can0",
+         QStringLiteral("CAN接口“can0”在 3000 ms 内没有连接：请检查接口及其服务是否可用，然后重试。")},
+        {facts(Cause::BitrateUnsupported, "", "", 33333, 0, "", ""), 0, AdapterKind::Slcan, "/dev/ttyACM0",
+         QStringLiteral("适配器不支持 33333 bit/s：请选择适配器支持的波特率。")},
+        {facts(Cause::BitrateRefused, "", "", 250000, 0, "can0", "Cannot set bitrate"), 0,
+         AdapterKind::CanBus, "socketcan:can0",
+         QStringLiteral(
+             "CAN接口“can0”不接受 250 kbit/s：请在“串口配置”中选择“系统设置”，或以管理员身份设置接口的"
+             "波特率：ip link set can0 down; ip link set can0 type can bitrate 250000; ip link set "
+             "can0 up（系统信息：“Cannot set bitrate”）")},
+        {facts(Cause::CommandRefused, "S5", "BEL", 250000, 1000, "", ""), 0, AdapterKind::Slcan,
+         "/dev/ttyACM0",
+         QStringLiteral("适配器不接受 250 kbit/s（命令 S5 得到 BEL）：请选择适配器支持的波特率。")},
+        {facts(Cause::CommandRefused, "O", "BEL", 0, 1000, "", ""), 0, AdapterKind::Slcan, "/dev/ttyACM0",
+         QStringLiteral(
+             "适配器拒绝了命令 O（得到 BEL）：请确认所选串口上是 SLCAN 适配器，必要时拔下后重新插入。")},
+        {facts(Cause::CommandUnanswered, "C", "", 0, 1000, "", ""), 0, AdapterKind::Slcan, "/dev/ttyACM0",
+         QStringLiteral("适配器在 1000 ms 内没有回答命令 C：请确认所选串口上是 SLCAN "
+                        "适配器，且串口波特率与适配器一致。")},
+        {facts(Cause::ListenOnlyNotSet, "", "", 0, 0, "vcan1", ""), 0, AdapterKind::CanBus, "socketcan:vcan1",
+         QStringLiteral(
+             "CAN接口“vcan1”不在只听模式：请以管理员身份执行 ip link set vcan1 down; ip link set vcan1 "
+             "type can listen-only on; ip link set vcan1 up，或在“串口配置”中取消“只听模式”。")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortCommands::OpenFailureText(c.facts, c.error, c.kind, QString::fromUtf8(c.stored)),
+                  c.text)
+            << int(c.facts.cause) << " " << c.stored;
+    }
 }
 
 TEST(PortDisplayName, NamesThePortAsTheStatusBarShowsIt) {
