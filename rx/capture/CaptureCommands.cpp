@@ -72,6 +72,33 @@ QString FaultText(CaptureFault fault) {
     return QStringLiteral("无法读取");
 }
 
+// Why a save failed, in the window's words, with the system's own after them.
+QString SaveFailureText(const CaptureSave& save) {
+    QString cause;
+    switch (save.ErrorKind()) {
+        case QFileDevice::OpenError:
+        case QFileDevice::PermissionsError:
+            cause = QStringLiteral(
+                "无法在这个位置创建文件，请检查文件夹是否存在、是否有写入权限，或换一个位置。");
+            break;
+        case QFileDevice::WriteError:
+        case QFileDevice::ResourceError:
+            cause = QStringLiteral("写入文件时出错，请检查磁盘空间后重试，或换一个位置。");
+            break;
+        case QFileDevice::RenameError:
+        case QFileDevice::CopyError:
+        case QFileDevice::RemoveError:
+            cause = QStringLiteral(
+                "无法把写好的文件放到目标位置，请检查原文件是否只读或被占用，或换一个文件名。");
+            break;
+        default:
+            cause = QStringLiteral("保存时出错，请换一个位置后重试。");
+            break;
+    }
+    if (save.Error().isEmpty()) return cause;
+    return cause + QStringLiteral("（系统信息：“%1”）").arg(save.Error());
+}
+
 int Fraction(uint64_t done, uint64_t total) {
     if (total == 0) return kProgressSteps;
     return static_cast<int>(static_cast<unsigned __int128>(std::min(done, total)) * kProgressSteps / total);
@@ -203,7 +230,7 @@ void CaptureCommands::FinishSave() {
     EndProgress();
     if (save->Cancelled()) return;
     if (!save->Succeeded()) {
-        host_.prompter.ErrorReport(QStringLiteral("保存接收记录失败"), save->Error());
+        host_.prompter.ErrorReport(QStringLiteral("保存接收记录失败"), SaveFailureText(*save));
         return;
     }
     if (save->Missing() > 0) {

@@ -95,6 +95,7 @@ void CaptureSave::WriterLoop(QString path) {
     auto file = std::make_unique<QSaveFile>(path);
     bool ok = file->open(QIODevice::WriteOnly);
     QString error = ok ? QString() : file->errorString();
+    QFileDevice::FileError errorKind = file->error();
     std::string text;
     text.reserve(kWriteBytes + kCaptureLineMax);
     char line[kCaptureLineMax];
@@ -102,6 +103,7 @@ void CaptureSave::WriterLoop(QString path) {
         if (ok && !text.empty() && file->write(text.data(), qint64(text.size())) != qint64(text.size())) {
             ok = false;
             error = file->errorString();
+            errorKind = file->error();
         }
         text.clear();
     };
@@ -139,6 +141,7 @@ void CaptureSave::WriterLoop(QString path) {
         if (ok && !file->commit()) {
             ok = false;
             error = file->errorString();
+            errorKind = file->error();
         }
         succeeded = ok;
     }
@@ -149,5 +152,6 @@ void CaptureSave::WriterLoop(QString path) {
     succeeded_ = succeeded;
     cancelled_ = cancelled;
     error_ = error;
+    errorKind_ = errorKind;
     done_.store(true, std::memory_order_release);
 }

@@ -13,6 +13,7 @@
 // its writer thread: started by the constructor, joined by the destructor. It takes the blocks
 // handed to it under lock_, writes the file, and sets the results before it sets Done().
 
+#include <QFileDevice>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -54,7 +55,9 @@ public:
     // After Done(): the file is complete in its place.
     bool Succeeded() const { return succeeded_; }
     bool Cancelled() const { return cancelled_; }
-    // After Done(), when not Succeeded() and not Cancelled(): what went wrong.
+    // After Done(), when not Succeeded() and not Cancelled(): the step that failed (creating,
+    // writing or putting the file in its place) and the system's own words for it.
+    QFileDevice::FileError ErrorKind() const { return errorKind_; }
     QString Error() const { return error_; }
     // Lines left out because the trace could no longer give them back (its scratch file could
     // not be read, or they were dropped or cleared while the save ran).
@@ -84,6 +87,7 @@ private:
     std::atomic<bool> done_{false};
     bool succeeded_ = false;  // written by the writer before done_
     bool cancelled_ = false;
+    QFileDevice::FileError errorKind_ = QFileDevice::NoError;
     QString error_;
     std::thread writer_;
 };

@@ -281,9 +281,9 @@ TEST(Capture, OpeningALogWithBadLinesKeepsEveryGoodLineAndNamesTheBadOnes) {
     EXPECT_EQ(side.area.LineCount(), std::size(ids));
 }
 
-// What the window says when a log cannot be opened or some of its lines are skipped: Chinese
-// words with what to do, the system's own text quoted after them.
-TEST(Capture, AFailedOpenAndSkippedLinesAreToldInTheWindowsWords) {
+// What the window says when a log cannot be opened or saved, or some of its lines are skipped:
+// Chinese words with what to do, the system's own text quoted after them.
+TEST(Capture, FailuresAndSkippedLinesAreToldInTheWindowsWords) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.log"));
@@ -296,7 +296,8 @@ TEST(Capture, AFailedOpenAndSkippedLinesAreToldInTheWindowsWords) {
         const char* content;  // nullptr: no file of that name is written
         ScriptedPrompter::Kind kind;
         QString text;
-        QString detail;
+        QString detail;  // for a save: how the detail starts (Qt's own words follow)
+        bool save = false;
     };
     const std::vector<Case> cases = {
         {"missing.log", nullptr, ScriptedPrompter::Kind::ErrorReport, QStringLiteral("打开接收记录失败"),
@@ -326,6 +327,11 @@ TEST(Capture, AFailedOpenAndSkippedLinesAreToldInTheWindowsWords) {
          "(1.000001) can0 123##1AA\n",
          ScriptedPrompter::Kind::Message, QStringLiteral("接收记录中有 2 行无法读取，已跳过：第 1、2 行。"),
          QStringLiteral("第 1 行：错误帧，接收区不显示\n第 2 行：CAN FD 帧，本程序不支持")},
+        {"no-such-folder/saved.log", nullptr, ScriptedPrompter::Kind::ErrorReport,
+         QStringLiteral("保存接收记录失败"),
+         QStringLiteral(
+             "无法在这个位置创建文件，请检查文件夹是否存在、是否有写入权限，或换一个位置。（系统信息：“"),
+         true},
     };
     Side side(dir.filePath("cache"));
     for (const Case& c : cases) {
@@ -337,14 +343,24 @@ TEST(Capture, AFailedOpenAndSkippedLinesAreToldInTheWindowsWords) {
             f.write(c.content);
         }
         side.prompter.shown.clear();
-        side.prompter.openFileAnswers.push_back(path);
-        side.area.OpenRxLogClick();
+        if (c.save) {
+            side.prompter.saveFileAnswers.push_back(path);
+            side.area.SaveRxLogClick();
+        } else {
+            side.prompter.openFileAnswers.push_back(path);
+            side.area.OpenRxLogClick();
+        }
         ASSERT_TRUE(side.Settle());
         ASSERT_EQ(side.prompter.shown.size(), 2u);  // the file dialog, then one box
         const ScriptedPrompter::Shown& box = side.prompter.shown[1];
         EXPECT_EQ(box.kind, c.kind);
         EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.detail, c.detail);
+        if (c.save) {
+            EXPECT_TRUE(box.detail.startsWith(c.detail)) << box.detail.toStdString();
+            EXPECT_TRUE(box.detail.endsWith(QStringLiteral("”）"))) << box.detail.toStdString();
+        } else {
+            EXPECT_EQ(box.detail, c.detail);
+        }
     }
 }
 
