@@ -1,6 +1,7 @@
 #include "IdOverviewModel.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <cmath>
 #include <cstring>
 
@@ -112,6 +113,18 @@ QVariant IdOverviewModel::data(const QModelIndex& index, int role) const {
                 return {};
         }
     }
+    if (role == Qt::AccessibleDescriptionRole && column == kData) {
+        // The highlight in words, for whoever cannot see its colour: the positions (0 to 7, as the
+        // byte positions of fields and series count) still highlighted.
+        QStringList changed;
+        if (r.ChangedMask != 0) {
+            const int64_t now = seenNow_();
+            for (int i = 0; i < 8; ++i)
+                if (r.Highlight(i, now) > 0) changed.append(QString::number(i));
+        }
+        return changed.isEmpty() ? QString()
+                                 : QStringLiteral("变化的字节: ") + changed.join(QStringLiteral(", "));
+    }
     if (role == kHighlightRole && column == kData) {
         QByteArray levels(8, '\0');
         if (r.ChangedMask != 0) {
@@ -168,10 +181,12 @@ void IdOverviewModel::Refresh() {
         }
         const int all = rowCount();
         if (all > 0 && overview_.Generation() != shownGeneration_) {
-            emit dataChanged(index(0, kLen), index(all - 1, kColumns - 1), {Qt::DisplayRole, kSortRole});
+            emit dataChanged(index(0, kLen), index(all - 1, kColumns - 1),
+                             {Qt::DisplayRole, kSortRole, kHighlightRole, Qt::AccessibleDescriptionRole});
         } else if (all > 0) {
             // Nothing new: only the fading highlights are drawn again.
-            emit dataChanged(index(0, kData), index(all - 1, kData), {kHighlightRole});
+            emit dataChanged(index(0, kData), index(all - 1, kData),
+                             {kHighlightRole, Qt::AccessibleDescriptionRole});
         }
     }
     shownGeneration_ = overview_.Generation();

@@ -20,7 +20,8 @@ public:
     enum Column { kId, kFormat, kType, kLen, kData, kCount, kPeriod, kJitter, kLast, kColumns };
     // A value to sort by (numbers, not texts).
     static constexpr int kSortRole = Qt::UserRole;
-    // The data column's highlight: a QByteArray of 8 levels (0..255), one per data byte.
+    // The data column's highlight: a QByteArray of 8 levels (0..255), one per data byte. The
+    // column's Qt::AccessibleDescriptionRole says the same in words ("变化的字节: 2, 5").
     static constexpr int kHighlightRole = Qt::UserRole + 1;
     static constexpr int kRefreshIntervalMs = 100;
 

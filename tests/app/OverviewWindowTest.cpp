@@ -2,17 +2,23 @@
 // page's new row stored in the database, the filter terms, the copied rows), the stored menu
 // switch, and the status bar's rates.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "AppFixture.h"
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
+#include "DisplayFilter.h"
 #include "IdOverview.h"
 #include "IdOverviewModel.h"
 #include "IdOverviewPanel.h"
@@ -92,6 +98,13 @@ TEST_F(OverviewWindowTest, RowsFromTheAdapterTheirActionsAndTheStoredSwitch) {
     ASSERT_EQ(levels.size(), 8);
     EXPECT_EQ(uint8_t(levels[0]), 0);
     EXPECT_GT(uint8_t(levels[1]), 0);
+    // The same in words for accessibility tools, read as a client reads the cell.
+    QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(table)->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->cellAt(1, IdOverviewModel::kData)->text(QAccessible::Name), QStringLiteral("10 21"));
+    EXPECT_EQ(cells->cellAt(1, IdOverviewModel::kData)->text(QAccessible::Description),
+              QStringLiteral("变化的字节: 1"));
+    EXPECT_EQ(cells->cellAt(2, IdOverviewModel::kData)->text(QAccessible::Description), QString());
 
     // The row actions on the rows of 0x321 and 0x1ABCDEF0.
     table->selectRow(1);
