@@ -22,8 +22,9 @@ OverviewDock::OverviewDock(ConfigDatabase* db, RxArea& rx, Prompter& prompter, Q
     dock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     dock_->setWidget(rx.OverviewPanel());
     window.addDockWidget(Qt::RightDockWidgetArea, dock_);
-    // Room for the identifier, the data bytes and the count; the other columns scroll in.
-    window.resizeDocks({dock_}, {460}, Qt::Horizontal);
+    // Room for ID to 周期 at the window's first size; the columns after them scroll in under the
+    // ID column, which stays in view.
+    window.resizeDocks({dock_}, {rx.OverviewPanel()->PreferredWidth()}, Qt::Horizontal);
     dock_->hide();
     switch_->setCheckable(true);
     connect(switch_, &QAction::triggered, this, &OverviewDock::ShowOverviewClick);

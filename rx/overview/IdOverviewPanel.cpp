@@ -6,12 +6,14 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Contrast.h"
 #include "IdOverviewModel.h"
 #include "OverviewText.h"
 
@@ -40,6 +42,7 @@ public:
         const int gap = fm.horizontalAdvance(QLatin1Char(' '));
         const bool selected = opt.state & QStyle::State_Selected;
         const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor under = opt.palette.color(selected ? QPalette::Highlight : QPalette::Base);
         painter->save();
         painter->setFont(opt.font);
         int x = area.left();
@@ -47,17 +50,120 @@ public:
         for (int i = 0; i < bytes.size(); ++i) {
             const QRect cell(x, area.top() + 1, byteWidth, area.height() - 2);
             const int level = i < levels.size() ? uint8_t(levels.at(i)) : 0;
-            if (level > 0) {
-                QColor glow(255, 170, 0);
-                glow.setAlpha(level);
-                painter->fillRect(cell.adjusted(-1, 0, 1, 0), glow);
-            }
-            painter->setPen(ink);
+            // The look's ink where it still reads on the glow, black or white where it does not.
+            const contrast::LitCell lit = contrast::Lit(under, IdOverviewPanel::kChangedByteGlow, level, ink);
+            if (level > 0) painter->fillRect(cell.adjusted(-1, 0, 1, 0), lit.Background);
+            painter->setPen(lit.Ink);
             painter->drawText(cell, Qt::AlignCenter, bytes.at(i));
             x += byteWidth + gap;
         }
         painter->restore();
     }
+};
+
+// The overview's table with its ID column held at the left edge: a second view over the same
+// rows shows only that column, on top of the table's own, sharing the selection and the vertical
+// scrolling; the table itself keeps every column, so the keyboard and accessibility tools reach
+// them all. A cell the keyboard moves to is scrolled clear of the held column.
+class HeldIdTable : public QTableView {
+public:
+    explicit HeldIdTable(QWidget* parent) : QTableView(parent) {}
+
+    // After the model is set: the view that holds the ID column.
+    void HoldIdColumn() {
+        held_ = new QTableView(this);
+        held_->setObjectName(QStringLiteral("IdOverviewHeldId"));
+        held_->setAccessibleName(QStringLiteral("ID概览 ID列"));
+        held_->setModel(model());
+        held_->setSelectionModel(selectionModel());
+        held_->setSelectionBehavior(selectionBehavior());
+        held_->setSelectionMode(selectionMode());
+        held_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        held_->setWordWrap(false);
+        // The table takes the keys; a click on the held column gives it the focus.
+        held_->setFocusPolicy(Qt::NoFocus);
+        held_->setFrameShape(QFrame::NoFrame);
+        held_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        held_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        held_->setVerticalScrollMode(verticalScrollMode());
+        held_->verticalHeader()->hide();
+        held_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        held_->horizontalHeader()->setHighlightSections(false);
+        held_->horizontalHeader()->setSortIndicatorShown(true);
+        held_->setContextMenuPolicy(Qt::CustomContextMenu);
+        for (int c = 0; c < model()->columnCount(); ++c)
+            held_->setColumnHidden(c, c != IdOverviewModel::kId);
+        held_->setColumnWidth(IdOverviewModel::kId, columnWidth(IdOverviewModel::kId));
+        viewport()->stackUnder(held_);
+
+        connect(held_, &QAbstractItemView::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
+        connect(held_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            emit customContextMenuRequested(viewport()->mapFromGlobal(held_->viewport()->mapToGlobal(pos)));
+        });
+        connect(held_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, held_->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (logical != IdOverviewModel::kId) return;
+            held_->setColumnWidth(IdOverviewModel::kId, size);
+            PlaceHeld();
+        });
+        // A click on the held caption sorts by ID as the table's own caption would.
+        connect(held_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+            const QHeaderView* own = horizontalHeader();
+            const bool ascending =
+                own->sortIndicatorSection() == logical && own->sortIndicatorOrder() == Qt::AscendingOrder;
+            sortByColumn(logical, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        });
+        connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+                [this](int logical, Qt::SortOrder order) { ShowSortOnHeld(logical, order); });
+        ShowSortOnHeld(horizontalHeader()->sortIndicatorSection(), horizontalHeader()->sortIndicatorOrder());
+        PlaceHeld();
+        held_->show();
+    }
+    QTableView* Held() const { return held_; }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        if (!held_ || !index.isValid()) {
+            QTableView::scrollTo(index, hint);
+            return;
+        }
+        const int across = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        if (index.column() == IdOverviewModel::kId) {
+            // Always in view: only the rows scroll.
+            horizontalScrollBar()->setValue(across);
+            return;
+        }
+        const int covered = columnWidth(IdOverviewModel::kId) - visualRect(index).left();
+        if (covered > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        PlaceHeld();
+    }
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        PlaceHeld();
+    }
+
+private:
+    void PlaceHeld() {
+        if (!held_) return;
+        const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+        held_->horizontalHeader()->setFixedHeight(header);
+        held_->setGeometry(viewport()->x(), viewport()->y() - header, columnWidth(IdOverviewModel::kId),
+                           viewport()->height() + header);
+    }
+    void ShowSortOnHeld(int logical, Qt::SortOrder order) {
+        // The held caption shows the order only while the rows are sorted by ID.
+        held_->horizontalHeader()->setSortIndicator(logical == IdOverviewModel::kId ? logical : -1, order);
+    }
+
+    QTableView* held_ = nullptr;
 };
 
 }  // namespace
@@ -71,7 +177,8 @@ IdOverviewPanel::IdOverviewPanel(IdOverviewModel& model, QWidget* parent) : QWid
     sorted_->setSortRole(IdOverviewModel::kSortRole);
     sorted_->setDynamicSortFilter(true);
 
-    table_ = new QTableView(this);
+    auto* table = new HeldIdTable(this);
+    table_ = table;
     table_->setObjectName(QStringLiteral("IdOverviewTable"));
     table_->setAccessibleName(QStringLiteral("ID概览"));
     table_->setModel(sorted_);
@@ -85,8 +192,12 @@ IdOverviewPanel::IdOverviewPanel(IdOverviewModel& model, QWidget* parent) : QWid
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->setItemDelegateForColumn(IdOverviewModel::kData, new DataBytesDelegate(table_));
-    // Each column as wide as its widest value (or its caption), so that the panel stays narrow.
+    // Columns slide under the held ID column pixel by pixel, never a whole column at a time.
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Each column as wide as its widest value or its caption with the sort mark, and no wider,
+    // so that the panel stays narrow.
     const QFontMetrics fm(table_->font());
+    const int margin = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
     const struct {
         int column;
         const char* widest;
@@ -96,11 +207,14 @@ IdOverviewPanel::IdOverviewPanel(IdOverviewModel& model, QWidget* parent) : QWid
                   {IdOverviewModel::kLen, "Len"},
                   {IdOverviewModel::kData, "00 00 00 00 00 00 00 00"},
                   {IdOverviewModel::kCount, "00000000"},
-                  {IdOverviewModel::kPeriod, "周期(ms)"},
-                  {IdOverviewModel::kJitter, "抖动(ms)"},
+                  {IdOverviewModel::kPeriod, "0000.000"},
+                  {IdOverviewModel::kJitter, "0000.000"},
                   {IdOverviewModel::kLast, "00:00:00.000000"}};
     for (const auto& w : widths)
-        table_->setColumnWidth(w.column, fm.horizontalAdvance(QString::fromUtf8(w.widest)) + 24);
+        table_->setColumnWidth(w.column,
+                               std::max(fm.horizontalAdvance(QString::fromUtf8(w.widest)) + margin + 6,
+                                        table_->horizontalHeader()->sectionSizeHint(w.column)));
+    table->HoldIdColumn();
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(table_);
 
@@ -116,6 +230,18 @@ IdOverviewPanel::IdOverviewPanel(IdOverviewModel& model, QWidget* parent) : QWid
     table_->addAction(copy);
     // Until the panel is shown nobody looks: its table waits.
     model_.SetActive(false);
+}
+
+QTableView* IdOverviewPanel::HeldIdView() const {
+    return static_cast<HeldIdTable*>(table_)->Held();
+}
+
+int IdOverviewPanel::PreferredWidth() const {
+    int width =
+        2 * table_->frameWidth() + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+    for (int c = IdOverviewModel::kId; c <= IdOverviewModel::kPeriod; ++c)
+        width += table_->columnWidth(c);
+    return width;
 }
 
 QList<int> IdOverviewPanel::SelectedRows() const {

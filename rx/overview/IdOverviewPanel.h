@@ -2,10 +2,12 @@
 // The overview's panel "ID概览": a sortable table of the overview's rows whose data column draws
 // each changed byte highlighted, fading back over about two seconds. Its row actions (context
 // menu, the menu key, Ctrl+C) are "仅显示此ID", "隐藏此ID", "复制", "添加到基本数据发送" and
-// "清空概览"; what reaches beyond the panel leaves it as a signal.
+// "清空概览"; what reaches beyond the panel leaves it as a signal. The ID column stays at the
+// left edge while the other columns scroll sideways.
 //
 // Threads: user-interface thread only.
 
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -22,7 +24,15 @@ class IdOverviewPanel : public QWidget {
 public:
     IdOverviewPanel(IdOverviewModel& model, QWidget* parent = nullptr);
 
+    // The glow of a changed byte at full strength; it fades over the cell's own background.
+    static inline const QColor kChangedByteGlow{255, 170, 0};
+
+    // The table of every column (what the keyboard and accessibility tools work in).
     QTableView* Table() const { return table_; }
+    // The view that holds the ID column over the table's left edge.
+    QTableView* HeldIdView() const;
+    // Wide enough for ID to 周期 with the table's frame and vertical scroll bar.
+    int PreferredWidth() const;
     QSortFilterProxyModel* Sorted() const { return sorted_; }
     // The selected rows (or the current one) in the order shown, as rows of the model.
     QList<int> SelectedRows() const;

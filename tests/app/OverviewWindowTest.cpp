@@ -117,8 +117,16 @@ TEST_F(OverviewWindowTest, RowsFromTheAdapterTheirActionsAndTheStoredSwitch) {
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{"仅显示此ID", "隐藏此ID", "复制", "添加到基本数据发送", "清空概览"}));
+    // "仅显示此ID" shows those identifiers only: nothing shown before, and no hide range over them.
+    form->Rx().SetDisplayFilterText(QStringLiteral("005, !300-3FF"));
     item("OverviewShowOnly")->trigger();
     EXPECT_EQ(form->Rx().DisplayFilterText(), QStringLiteral("321, 1ABCDEF0"));
+    {
+        const std::optional<DisplayFilter> applied = DisplayFilter::Parse(form->Rx().DisplayFilterText());
+        ASSERT_TRUE(applied);
+        for (const CanMessage& m : frames)
+            EXPECT_EQ(applied->Shows(m), m.MsgID != 0x05) << std::hex << m.MsgID;
+    }
     item("OverviewHide")->trigger();
     // Hiding replaces the same identifiers' show items: the filter line holds what was asked last.
     EXPECT_EQ(form->Rx().DisplayFilterText(), QStringLiteral("!321, !1ABCDEF0"));
@@ -165,6 +173,107 @@ TEST_F(OverviewWindowTest, RowsFromTheAdapterTheirActionsAndTheStoredSwitch) {
     Action(*again, "MenuShowOverview")->trigger();
     EXPECT_FALSE(StoredSwitch(*again));
     EXPECT_FALSE(Find<QDockWidget>(again.get(), "IdOverviewDock")->isVisibleTo(again.get()));
+}
+
+// At the window's first size the panel shows ID to 周期; scrolled to its last column, the ID
+// column stays at the left edge, and the keyboard still reaches every column.
+TEST_F(OverviewWindowTest, TheFirstSizeShowsCountAndPeriodAndTheIdStaysInViewScrolledSideways) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->show();
+    Action(*form, "MenuShowOverview")->trigger();
+    const int64_t now = 1'700'000'000'000'000;
+    std::vector<RxFrame> frames;
+    for (uint32_t id = 0x100; id < 0x140; ++id)
+        frames.push_back(RxFrame{MakeFrame(id), RxFrame::MakeStamp(now + id, false)});
+    form->Rx().Overview().Add(frames.data(), frames.size(), 1);
+    form->Rx().OverviewModel().Refresh();
+    QCoreApplication::processEvents();
+    QTableView* table = form->Rx().OverviewPanel()->Table();
+    QTableView* held = form->Rx().OverviewPanel()->HeldIdView();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(table->model()->rowCount(), int(frames.size()));
+    const int shown = table->viewport()->width();
+    for (int c : {IdOverviewModel::kId, IdOverviewModel::kCount, IdOverviewModel::kPeriod})
+        EXPECT_LE(table->columnViewportPosition(c) + table->columnWidth(c), shown) << c;
+
+    // The last column comes in; the ID column's caption and cells stay over the left edge.
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(table->horizontalScrollBar()->value(), 0);
+    EXPECT_LE(
+        table->columnViewportPosition(IdOverviewModel::kLast) + table->columnWidth(IdOverviewModel::kLast),
+        shown);
+    EXPECT_LT(table->columnViewportPosition(IdOverviewModel::kId), 0);
+    EXPECT_TRUE(held->isVisible());
+    const QPoint heldAt = held->mapTo(table, QPoint(0, 0));
+    const QPoint cellsAt = table->viewport()->mapTo(table, QPoint(0, 0));
+    EXPECT_EQ(heldAt.x(), cellsAt.x());
+    EXPECT_EQ(held->viewport()->mapTo(table, QPoint(0, 0)).y(), cellsAt.y());
+    EXPECT_EQ(held->width(), table->columnWidth(IdOverviewModel::kId));
+    for (int c = 0; c < IdOverviewModel::kColumns; ++c)
+        EXPECT_EQ(held->isColumnHidden(c), c != IdOverviewModel::kId) << c;
+    // Scrolled down too, the held column shows the same rows as the table beside it.
+    table->verticalScrollBar()->setValue(20);
+    QCoreApplication::processEvents();
+    const int top = table->rowAt(0);
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(held->rowAt(0), top);
+    EXPECT_EQ(held->indexAt(QPoint(2, 2)).data().toString(),
+              table->model()->index(top, IdOverviewModel::kId).data().toString());
+
+    // The keyboard: Home goes to the ID cell without scrolling the rest away; Right moves to the
+    // next column and brings it out from under the held one.
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(top, IdOverviewModel::kLast));
+    const int across = table->horizontalScrollBar()->value();
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(table->currentIndex().column(), IdOverviewModel::kId);
+    EXPECT_EQ(table->horizontalScrollBar()->value(), across);
+    QTest::keyClick(table, Qt::Key_Right);
+    EXPECT_EQ(table->currentIndex().column(), IdOverviewModel::kFormat);
+    EXPECT_GE(table->columnViewportPosition(IdOverviewModel::kFormat),
+              table->columnWidth(IdOverviewModel::kId));
+    // A click on the held column selects that row in the table.
+    QTest::mouseClick(held->viewport(), Qt::LeftButton, {},
+                      held->visualRect(held->model()->index(top + 1, 0)).center());
+    EXPECT_EQ(form->Rx().OverviewPanel()->SelectedRows().size(), 1);
+    EXPECT_EQ(table->currentIndex().row(), top + 1);
+    EXPECT_TRUE(table->hasFocus());
+}
+
+// A port closed and opened again: the time it was closed is no interval of any row.
+TEST_F(OverviewWindowTest, AReopenedPortStartsEachRowsIntervalsAgain) {
+    ASSERT_TRUE(pty.Ok());
+    StorePort(QString::fromStdString(pty.SlavePath()), 115200);
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    const IdOverview& overview = form->Rx().Overview();
+    auto sendThree = [&](uint64_t countAfter) {
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(pty.WriteFrame(MakeFrame(0x100, 0, 0, 1, {uint8_t(i)})));
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            form->RxPackageTimerTimer();
+            const long row = overview.Find(0x100, 0, 0);
+            return row >= 0 && overview.At(size_t(row)).Count == countAfter;
+        }));
+    };
+    form->OpenPortClick();
+    ASSERT_TRUE(form->CanLink().IsOpen());
+    sendThree(3);
+    form->ClosePortClick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    form->OpenPortClick();
+    ASSERT_TRUE(form->CanLink().IsOpen());
+    sendThree(6);
+    const IdOverview::Row& row = overview.At(size_t(overview.Find(0x100, 0, 0)));
+    // Only the two intervals since the port opened again, none spanning the closed time.
+    EXPECT_EQ(row.IntervalCount, 2);
+    for (int i = 0; i < row.IntervalCount; ++i)
+        EXPECT_LT(row.Intervals[size_t(i)], 500'000u) << i;
+    form->ClosePortClick();
 }
 
 TEST(LinkRates, FramesPerSecondAndBusLoadOverTheLastSecond) {
