@@ -360,10 +360,9 @@ void CanBusWorker::PumpSends() {
         const bool whole = outcome == Outcome::Written;
         if (!whole) shared_.dropped.fetch_add(1, std::memory_order_relaxed);
         if (shared_.releaseObserver != nullptr)
-            shared_.releaseObserver(
-                shared_.releaseUser,
-                LinkRelease{heldRelease_.due, heldRelease_.handed, Clock::now(), heldRelease_.owner, whole,
-                            CanFrameBits(message)});
+            shared_.releaseObserver(shared_.releaseUser,
+                                    LinkRelease{heldRelease_.due, heldRelease_.handed, Clock::now(),
+                                                heldRelease_.owner, whole, CanFrameBits(message)});
         ++written;
     }
     // Let received frames and other events in, then go on.
