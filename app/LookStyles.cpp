@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "Contrast.h"
+
 namespace lookstyles {
 namespace {
 
@@ -18,8 +20,13 @@ QColor Blend(const QColor& a, const QColor& b) {
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
+// The looks' soft light or dark ink, whichever reads better on the background; pure black or
+// white where neither reaches the contrast an ordinary text needs (a mid-tone selection).
 QColor Readable(const QColor& background) {
-    return IsDark(background) ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x1A, 0x1A, 0x1A);
+    const QColor light(0xEE, 0xEE, 0xEE);
+    const QColor dark(0x1A, 0x1A, 0x1A);
+    const bool lightReads = contrast::Ratio(background, light) > contrast::Ratio(background, dark);
+    return contrast::ReadableOn(background, lightReads ? light : dark);
 }
 
 // A whole palette from the four colours that tell the looks apart: the window's background, the

@@ -1,13 +1,16 @@
 #include "RxChart.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
+#include <cmath>
 
 #include "ChartAccessible.h"
+#include "Contrast.h"
 
 namespace {
 
@@ -113,10 +116,10 @@ void RxChart::ApplyChartLook() {
         auto* strip = new QCPLayoutGrid;
         plotLayout()->insertRow(0);
         plotLayout()->addElement(0, 0, strip);
-        strip->setMinimumSize(0, 45);
+        strip->setMinimumSize(0, kToolStripHeight);
         // An empty grid's own maximum width is 0, and a layout column is as narrow as its
         // narrowest row's maximum: the strip's width is set, not left to its contents.
-        strip->setMaximumSize(QWIDGETSIZE_MAX - 1, 45);
+        strip->setMaximumSize(QWIDGETSIZE_MAX - 1, kToolStripHeight);
         plotLayout()->insertRow(1);
         auto* legendGrid = new QCPLayoutGrid;
         plotLayout()->addElement(1, 0, legendGrid);
@@ -159,7 +162,36 @@ void RxChart::SetGradientEnd(const QColor& color) {
     gradient.setColorAt(0, Qt::white);
     gradient.setColorAt(1, color);
     setBackground(QBrush(gradient));
+    InkCaptions();
     replot(rpQueuedReplot);
+}
+
+QColor RxChart::BackgroundAt(int y) const {
+    const double t = height() > 1 ? std::clamp(double(y) / (height() - 1), 0.0, 1.0) : 0.0;
+    const QColor top(Qt::white);
+    const QColor end = gradientEnd_.toRgb();
+    auto mix = [t](int from, int to) { return int(std::lround(from + (to - from) * t)); };
+    return QColor(mix(top.red(), end.red()), mix(top.green(), end.green()), mix(top.blue(), end.blue()));
+}
+
+void RxChart::InkCaptions() {
+    for (QWidget* caption : {static_cast<QWidget*>(displayModeCheck_), static_cast<QWidget*>(widthLabel_)}) {
+        if (!caption) continue;
+        const QRect r = caption->geometry();
+        // The look's own ink where it reads over the whole caption, else black or white.
+        const QColor ink = contrast::ReadableOn({BackgroundAt(r.top()), BackgroundAt(r.bottom())},
+                                                QApplication::palette().color(QPalette::WindowText));
+        QPalette palette = caption->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::WindowText, ink);
+        caption->setPalette(palette);
+    }
+}
+
+void RxChart::resizeEvent(QResizeEvent* event) {
+    QCustomPlot::resizeEvent(event);
+    // The gradient stretches over the new height.
+    InkCaptions();
 }
 
 void RxChart::UpdateTopAxisTitle() {
@@ -208,6 +240,7 @@ void RxChart::CreateChartToolStrip() {
     UpdateZoomMarkTag();
 
     auto* label = new QLabel(QStringLiteral("显示宽度"), this);
+    widthLabel_ = label;
     label->setObjectName(n + QStringLiteral("DisplayModeWidthLabel"));
     label->setGeometry(75, 32, 50, 25);
     label->setAutoFillBackground(false);
@@ -223,6 +256,7 @@ void RxChart::CreateChartToolStrip() {
     label->setBuddy(displayWidthEdit_);
     connect(displayWidthEdit_, &QSpinBox::valueChanged, this, &RxChart::OnChartDispModeWidthChanged);
     displayWidthEdit_->show();
+    InkCaptions();
 }
 
 void RxChart::AttachZoomEvents() {

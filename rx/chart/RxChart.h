@@ -23,6 +23,7 @@
 
 struct TRxChartInfo;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 
@@ -62,6 +63,12 @@ public:
     void ShowBlankTopTitle();
 
     void SetGradientEnd(const QColor& color);
+    // The chart's own background at a height within it: its gradient runs from white at the top
+    // to the look's colour at the bottom.
+    QColor BackgroundAt(int y) const;
+    // The height of the tool strip's row: every caption and field of the strip stands in it, and
+    // the legend's row starts below it.
+    static constexpr int kToolStripHeight = 60;
 
     // The port counts as open for the tool strip's handlers (set by the host).
     std::function<bool()> PortOpen;
@@ -102,6 +109,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Plot {
@@ -115,6 +123,9 @@ private:
     void DrawYT(size_t index, double xLo, double xHi, int columns);
     void DrawXY(size_t index);
     void OnRefreshTimer();
+    // The strip's captions stand on the chart's background, not on a window: their ink is
+    // chosen against the part of the gradient behind them.
+    void InkCaptions();
 
     ChartCore core_;
     std::vector<Plot> plots_;
@@ -126,6 +137,7 @@ private:
     bool legendPress_ = false;
     QColor gradientEnd_ = QColor(Qt::white);
     QCheckBox* displayModeCheck_ = nullptr;
+    QLabel* widthLabel_ = nullptr;
     QSpinBox* displayWidthEdit_ = nullptr;
 };
 
