@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <algorithm>
 
@@ -139,16 +140,15 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
-    connect(adapterList_, &QComboBox::currentIndexChanged, this, [this] {
-        const AdapterChoice shown = ShownChoice();
-        FillBitrates(shown.Kind, shown.Bitrate);
-        LayOut(shown.Kind);
-    });
+    connect(adapterList_, &QComboBox::currentIndexChanged, this, &TCommSettingDlg::KindChanged);
     connect(refreshButton_, &QPushButton::clicked, this, [this] {
         ReportFailure(prompter_, QStringLiteral("刷新串口列表失败"), [this] {
-            // The user refreshes to find the device of the adapter being chosen: that choice stays.
+            // The user refreshes to find the device of the adapter being chosen: that choice
+            // stays, and so do the rates chosen for the other kinds.
             const AdapterChoice shown = ShownChoice();
+            const std::map<AdapterKind, uint32_t> chosenRates = bitrates_;
             RefreshPortList();
+            bitrates_ = chosenRates;
             ShowChoice(shown);
         });
     });
@@ -206,6 +206,7 @@ void TCommSettingDlg::ShowStep() {
     SelectedListenOnly = adapter.ListenOnly;
     SelectedInterface = adapter.CanInterface.trimmed();
 
+    bitrates_.clear();
     baudEdit_->setText(QString::number(SelectedBaudRate));
     SelectStoredPort();
     ShowChoice({SelectedKind, SelectedBitrate, SelectedListenOnly, SelectedInterface});
@@ -254,11 +255,33 @@ TCommSettingDlg::AdapterChoice TCommSettingDlg::ShownChoice() const {
 }
 
 void TCommSettingDlg::ShowChoice(const AdapterChoice& choice) {
-    adapterList_->setCurrentIndex(std::max(0, adapterList_->findData(static_cast<int>(choice.Kind))));
+    {
+        // The choice brings its own rate: the kind shown until now must not take the list's.
+        const QSignalBlocker quiet(adapterList_);
+        adapterList_->setCurrentIndex(std::max(0, adapterList_->findData(static_cast<int>(choice.Kind))));
+    }
+    shownKind_ = choice.Kind;
+    if (choice.Kind != AdapterKind::Package) bitrates_[choice.Kind] = choice.Bitrate;
     FillBitrates(choice.Kind, choice.Bitrate);
     listenOnly_->setChecked(choice.ListenOnly);
     SelectInterface(choice.Interface);
     LayOut(choice.Kind);
+}
+
+void TCommSettingDlg::KindChanged() {
+    const AdapterChoice shown = ShownChoice();
+    // The list still shows the rate of the kind shown before.
+    if (shownKind_ != AdapterKind::Package) bitrates_[shownKind_] = shown.Bitrate;
+    shownKind_ = shown.Kind;
+    // The package adapter has no bit rate: its hidden list keeps the last CAN rate, which is
+    // stored with it for later, as the other CAN settings are.
+    uint32_t rate = shown.Bitrate;
+    if (shown.Kind != AdapterKind::Package) {
+        const auto chosen = bitrates_.find(shown.Kind);
+        rate = chosen != bitrates_.end() ? chosen->second : 0;
+    }
+    FillBitrates(shown.Kind, rate);
+    LayOut(shown.Kind);
 }
 
 void TCommSettingDlg::FillBitrates(AdapterKind kind, uint32_t wanted) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ private:
     };
     AdapterChoice ShownChoice() const;
     void ShowChoice(const AdapterChoice& choice);
+    // "适配器：" changed: the kind shown before keeps its bit rate, the kind now shown takes its own.
+    void KindChanged();
     // Shows the controls of the kind, places them and sizes the dialog.
     void LayOut(AdapterKind kind);
     // The bit rates the kind offers, with `wanted` selected (added when it is none of them).
@@ -102,6 +105,11 @@ private:
     ConfigQuery query_;
     Prompter& prompter_;
     PortLister listPorts_;
+    // The CAN bit rate of each kind shown since the dialog last loaded the stored settings: a kind
+    // chosen again shows its own, a kind not shown yet its default (SLCAN's rate, a CAN
+    // interface's "系统设置"), never the rate of the kind shown before it.
+    std::map<AdapterKind, uint32_t> bitrates_;
+    AdapterKind shownKind_ = AdapterKind::Package;
     CanInterfaceLister listInterfaces_;
     QLabel* adapterLabel_;
     QComboBox* adapterList_;

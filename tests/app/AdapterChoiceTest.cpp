@@ -177,7 +177,7 @@ TEST_F(AdapterChoiceTest, EachKindShowsItsOwnControlsAndThePackageAdapterTheSeri
     Click("cxButtonCancel");
 }
 
-TEST_F(AdapterChoiceTest, TheBitRateListsOfferTheBusRatesAndKeepTheChosenRateAcrossKinds) {
+TEST_F(AdapterChoiceTest, TheBitRateListsOfferTheBusRatesAndEachKindKeepsItsOwnRateWhileOpen) {
     OpenSettings();
     const QStringList rates = {
         QStringLiteral("10 kbit/s"),  QStringLiteral("20 kbit/s"),  QStringLiteral("50 kbit/s"),
@@ -194,13 +194,19 @@ TEST_F(AdapterChoiceTest, TheBitRateListsOfferTheBusRatesAndKeepTheChosenRateAcr
     ChooseBitrate(125000);
     Choose(AdapterKind::Package);
     Choose(AdapterKind::CanBus);
+    // The CAN interface was left to the system a moment ago: SLCAN's rate is not carried over.
+    EXPECT_EQ(bitrates->currentText(), QStringLiteral("系统设置"));
+    ChooseBitrate(1000000);
+    Choose(AdapterKind::Slcan);
     EXPECT_EQ(ShownBitrate(), 125000u);
-    // "刷新" refills the lists and keeps the choice being made.
+    // "刷新" refills the lists and keeps the choice being made, the other kind's rate too.
     const int listings = interfaceListings;
     Click("ButtonRefresh");
     EXPECT_EQ(interfaceListings, listings + 1);
-    EXPECT_EQ(Shown(), AdapterKind::CanBus);
+    EXPECT_EQ(Shown(), AdapterKind::Slcan);
     EXPECT_EQ(ShownBitrate(), 125000u);
+    Choose(AdapterKind::CanBus);
+    EXPECT_EQ(ShownBitrate(), 1000000u);
     EXPECT_EQ(interfaces->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("PCAN-USB"));
     // The drop-downs open as wide as their longest entry.
     for (const QComboBox* box : {adapters, bitrates, interfaces}) {
@@ -334,6 +340,38 @@ TEST_F(AdapterChoiceTest, OkStoresEachKindWithThePortAndTheShowStepLoadsItBack) 
         EXPECT_EQ(interfaces->count(), c.stored.CanInterface == typed ? 3 : 2);
         Click("cxButtonCancel");
     }
+}
+
+TEST_F(AdapterChoiceTest, AKindChosenAnewStartsFromItsDefaultRateAndOkStoresTheOneShown) {
+    {
+        ConfigQuery q(*form->Database());
+        WriteAdapterSettings(q, {static_cast<int32_t>(AdapterKind::Slcan), 250000, false, QString()});
+    }
+    OpenSettings();
+    EXPECT_EQ(ShownBitrate(), 250000u);
+    Choose(AdapterKind::CanBus);
+    EXPECT_EQ(bitrates->currentText(), QStringLiteral("系统设置"));
+    interfaces->setEditText(QStringLiteral("socketcan:can0"));
+    Click("cxButtonOK");
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(StoredAdapter().Adapter, static_cast<int32_t>(AdapterKind::CanBus));
+    EXPECT_EQ(StoredAdapter().CanBitrate, 0u);
+    EXPECT_EQ(dlg->SelectedAdapter().Bitrate, 0u);
+
+    // Opened again, only the stored kind has a rate of its own: SLCAN starts from its default,
+    // not from the 250 kbit/s it had before, nor from what a cancelled visit chose for it.
+    OpenSettings();
+    Choose(AdapterKind::Slcan);
+    EXPECT_EQ(ShownBitrate(), uint32_t(TCommSettingDlg::kDefaultSlcanBitrate));
+    ChooseBitrate(20000);
+    Click("cxButtonCancel");
+    OpenSettings();
+    EXPECT_EQ(Shown(), AdapterKind::CanBus);
+    EXPECT_EQ(bitrates->currentText(), QStringLiteral("系统设置"));
+    Choose(AdapterKind::Slcan);
+    EXPECT_EQ(ShownBitrate(), uint32_t(TCommSettingDlg::kDefaultSlcanBitrate));
+    Click("cxButtonCancel");
 }
 
 TEST_F(AdapterChoiceTest, OkWithNoInterfaceReportsInChineseKeepsTheDialogOpenAndStoresNothing) {
