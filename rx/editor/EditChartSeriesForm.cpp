@@ -1,5 +1,7 @@
 #include "EditChartSeriesForm.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -189,19 +191,39 @@ void TEditChartSeriesForm::LoadChart(RxChart* chart) {
         set(ColYFormat, r.YFormat);
         set(ColK, s.KText());
         set(ColB, s.BText());
-        auto* color = new QStandardItem;
-        if (s.color != ChartSeries::kNoColor) {
-            color->setData(QVariant::fromValue(s.color), kColorRole);
-            color->setData(StoredColor(s.color), Qt::BackgroundRole);
-            color->setData(ColorName(s.color), Qt::AccessibleTextRole);
-        }
-        cells_->setItem(i, ColColor, color);
+        cells_->setItem(i, ColColor, ColorCell(s.color));
         auto* record = new QStandardItem;
         record->setData(QVariant::fromValue(quintptr(&r)), kRecordRole);
         cells_->setItem(i, ColSeriesInfo, record);
         set(ColAction, QStringLiteral("0"));
     }
     loading_ = false;
+}
+
+QStandardItem* TEditChartSeriesForm::ColorCell(uint32_t color) {
+    auto* cell = new QStandardItem;
+    if (color != ChartSeries::kNoColor) {
+        cell->setData(QVariant::fromValue(color), kColorRole);
+        cell->setData(StoredColor(color), Qt::BackgroundRole);
+        cell->setData(ColorName(color), Qt::AccessibleTextRole);
+    }
+    return cell;
+}
+
+uint32_t TEditChartSeriesForm::UnusedColor(int newRow) const {
+    // The first standard colour no other row shows; once all are taken, the first of those
+    // shown least often, so the colours go round again in the same order.
+    const auto& standard = StandardSeriesColors();
+    std::array<int, 16> uses{};
+    for (int r = 0; r < cells_->rowCount(); ++r) {
+        if (r == newRow) continue;
+        const QStandardItem* cell = cells_->item(r, ColColor);
+        const QVariant v = cell ? cell->data(kColorRole) : QVariant();
+        if (!v.isValid()) continue;
+        const auto at = std::find(standard.begin(), standard.end(), v.toUInt());
+        if (at != standard.end()) ++uses[size_t(at - standard.begin())];
+    }
+    return standard[size_t(std::min_element(uses.begin(), uses.end()) - uses.begin())];
 }
 
 TSeriesInfo* TEditChartSeriesForm::RecordOf(int row) const {
@@ -239,7 +261,8 @@ void TEditChartSeriesForm::cxGrid1TableView1DataControllerNewRecord(int row) {
     loading_ = true;
     cells_->setItem(row, ColK, new QStandardItem(QStringLiteral("1")));
     cells_->setItem(row, ColB, new QStandardItem(QStringLiteral("0")));
-    cells_->setItem(row, ColColor, new QStandardItem);
+    // A new series stands out from the chart's others at once, and "确定" takes it as it is.
+    cells_->setItem(row, ColColor, ColorCell(UnusedColor(row)));
     cells_->setItem(row, ColSeriesInfo, new QStandardItem);
     loading_ = false;
     SetRowAction(row, 1);

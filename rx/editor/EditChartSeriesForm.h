@@ -25,6 +25,7 @@ class QToolButton;
 class RxChart;
 class RxChartPages;
 class GridView;
+class QStandardItem;
 class QStandardItemModel;
 struct TSeriesInfo;
 
@@ -56,6 +57,10 @@ public:
 
 private:
     TSeriesInfo* RecordOf(int row) const;
+    // The colour cell of a stored colour (empty for none).
+    static QStandardItem* ColorCell(uint32_t color);
+    // The colour a new row starts with.
+    uint32_t UnusedColor(int newRow) const;
     QString CellText(int row, int column) const;
     void SetRowAction(int row, int action);
     bool Save();

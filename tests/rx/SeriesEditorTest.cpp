@@ -223,6 +223,52 @@ TEST_F(SeriesEditorTest, ANewRowStartsWithKOneAndBZeroAndEnterMovesOnWithoutSavi
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(SeriesEditorTest, ANewRowStartsWithTheFirstStandardColourNoOtherRowShowsAndOkKeepsIt) {
+    ChartDatabase::Series black;
+    black.name = QStringLiteral("black");
+    black.color = QStringLiteral("0");
+    data.AddSeries(page, ytChart, black);
+    AddSeries(ytChart, QStringLiteral("red"), QStringLiteral("00000002"), QStringLiteral("标准帧"));  // 255
+    Build();
+    ASSERT_TRUE(Open(yt));
+    const auto& standard = StandardSeriesColors();
+    std::vector<uint32_t> unused;
+    for (const uint32_t c : standard)
+        if (c != 0u && c != 255u) unused.push_back(c);
+    auto colourOf = [&](int row) { return grid->model()->index(row, ColColor).data(kColorRole); };
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(table && table->tableInterface());
+
+    Click("cxGrid1NavigatorAppend");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    ASSERT_TRUE(colourOf(2).isValid());
+    EXPECT_EQ(colourOf(2).toUInt(), unused[0]);
+    EXPECT_EQ(table->tableInterface()->cellAt(2, ColColor)->text(QAccessible::Name), ColorName(unused[0]));
+    Type(2, ColName, QStringLiteral("new"));
+    Type(2, ColYID, QStringLiteral("5"));
+    Type(2, ColYItems, QStringLiteral("0"));
+    Choose(2, ColYDataType, QStringLiteral("u8"));
+    Choose(2, ColYFormat, QStringLiteral("标准帧"));
+    Click("cxButtonOK");
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_FALSE(area->EditChartSeriesForm() && area->EditChartSeriesForm()->isVisible());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT Color AS v FROM VLRxSeries WHERE SeriesName='new'")),
+              QString::number(unused[0]));
+    ASSERT_EQ(yt->Core().SeriesCount(), 3u);
+
+    // Each further row takes the next colour no row shows, until all sixteen are shown; then they
+    // go round again from the first.
+    ASSERT_TRUE(Open(yt));
+    for (size_t i = 1; i < unused.size(); ++i) {
+        Click("cxGrid1NavigatorAppend");
+        const int row = grid->model()->rowCount() - 1;
+        EXPECT_EQ(colourOf(row).toUInt(), unused[i]) << row;
+    }
+    Click("cxGrid1NavigatorAppend");
+    EXPECT_EQ(colourOf(grid->model()->rowCount() - 1).toUInt(), standard[0]);
+    Click("cxButtonCancle");
+}
+
 TEST_F(SeriesEditorTest, EveryCheckShowsItsMessageAndStoresNothing) {
     struct Case {
         const char* what;
