@@ -24,6 +24,11 @@ namespace {
 constexpr const char* kPlatformStyle = "varnelPlatformStyle";
 constexpr const char* kPlatformPalette = "varnelPlatformPalette";
 
+void SayWhyDisabled(QMenu* menu, const QString& why) {
+    menu->menuAction()->setToolTip(why);
+    menu->setAccessibleDescription(why);
+}
+
 void SetEnabled(std::initializer_list<QAction*> actions, bool enabled) {
     for (QAction* action : actions)
         action->setEnabled(enabled);
@@ -202,6 +207,14 @@ void LookAndFeelController::ShowMenu() {
     c_.Kinds->menuAction()->setEnabled(menu.KindsEnabled);
     c_.Skins->setEnabled(menu.SkinsEnabled);
     c_.Skins->menuAction()->setEnabled(menu.SkinsEnabled);
+    // A greyed sub-menu says what makes it available: as its item's tool tip (the menu shows tool
+    // tips) and as the description accessibility tools read.
+    SayWhyDisabled(c_.Kinds,
+                   menu.KindsEnabled ? QString() : QStringLiteral("取消“使用本地外观”后可选择显示风格"));
+    SayWhyDisabled(c_.Skins, menu.SkinsEnabled ? QString()
+                             : menu.NativeTicked
+                                 ? QStringLiteral("取消“使用本地外观”后可选择皮肤")
+                                 : QStringLiteral("在“显示风格”中选择“使用皮肤”后可选择皮肤"));
     for (QAction* item : c_.Kinds->actions()) {
         item->setEnabled(true);
         item->setChecked(menu.KindTicked && *menu.KindTicked == item->data().toInt());

@@ -311,7 +311,7 @@ void TMainForm::StatusUpdateTimerTimer() {
     const uint32_t bitrate = link.IsOpen() ? link.BusBitrate() : 0;
     ratesLabel_->setText(rates_.Tick(sample, bitrate).Text);
 
-    lamp_->SetState(shown.Lamp);
+    lamp_->SetState(shown.Lamp, shown.HealthText);
     panelHealth_->setText(shown.HealthText);
     panelCounters_->setText(shown.CountersLine);
     if (!shown.SendDroppedText.isEmpty()) sendDroppedLabel_->setText(shown.SendDroppedText);
@@ -393,6 +393,8 @@ void TMainForm::BuildMenu() {
     auto addMenu = [bar](const char* name, const QString& caption) {
         QMenu* menu = bar->addMenu(caption);
         menu->setObjectName(QLatin1String(name));
+        // An item given a tool tip (a greyed item saying why) shows it; the others show none.
+        menu->setToolTipsVisible(true);
         return menu;
     };
 
@@ -457,8 +459,10 @@ void TMainForm::BuildMenu() {
 }
 
 void TMainForm::BuildToolBar() {
-    toolBar_ = new QToolBar(QStringLiteral("RzToolbar1"), this);
+    // Its title is what accessibility tools call it; RzToolbar1 stays its object name.
+    toolBar_ = new QToolBar(QStringLiteral("工具栏"), this);
     toolBar_->setObjectName(QStringLiteral("RzToolbar1"));
+    toolBar_->setAccessibleName(QStringLiteral("工具栏"));
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);

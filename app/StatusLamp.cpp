@@ -6,9 +6,18 @@
 StatusLamp::StatusLamp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("StatusLamp"));
     setFixedSize(sizeHint());
+    // Named before the first status tick: green means the state of a closed port, "正常".
+    SetState(state_, LinkStatus::HealthText(state_));
 }
 
-void StatusLamp::SetState(LampState state) {
+void StatusLamp::SetState(LampState state, const QString& text) {
+    if (text != text_) {
+        text_ = text;
+        // The name is the state itself; the description says what kind of control tells it.
+        setAccessibleName(text);
+        setAccessibleDescription(QStringLiteral("状态指示灯：") + text);
+        setToolTip(text);
+    }
     if (state == state_) return;
     state_ = state;
     update();

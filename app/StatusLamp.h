@@ -1,6 +1,9 @@
 #pragma once
-// The status bar's state light: one small round lamp, green, yellow or red.
+// The status bar's state light: one small round lamp, green, yellow or red. It carries the state
+// text beside it as its accessible name, description and tool tip, so a screen reader or a
+// colour-blind user learns what the colour means.
 
+#include <QString>
 #include <QWidget>
 
 #include "LinkStatus.h"
@@ -11,7 +14,9 @@ public:
     explicit StatusLamp(QWidget* parent = nullptr);
 
     LampState State() const { return state_; }
-    void SetState(LampState state);
+    QString Text() const { return text_; }
+    // The state and the text the status bar shows for it ("正常", "串口连接中断，请检查连接" …).
+    void SetState(LampState state, const QString& text);
 
     QSize sizeHint() const override { return {18, 16}; }
 
@@ -20,4 +25,5 @@ protected:
 
 private:
     LampState state_ = LampState::Green;
+    QString text_;
 };

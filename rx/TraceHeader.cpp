@@ -3,6 +3,8 @@
 #include <QStandardItemModel>
 #include <QStringList>
 
+#include "TraceAccessible.h"
+
 namespace {
 // Character columns of the line: the time of day and a space ("12:34:56.789012 ") when shown,
 // the identifier field (five spaces and 0x%03x, or 0x%08x), then " 0x%02x" for each of the
@@ -17,6 +19,7 @@ constexpr int kSections = 13;
 }  // namespace
 
 TraceHeader::TraceHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    InstallTraceAccessible();
     setObjectName(QStringLiteral("RxHeader"));
     model_ = new QStandardItemModel(0, kSections, this);
     QStringList titles{QStringLiteral("Time"), QStringLiteral("ID")};

@@ -1,8 +1,10 @@
 // The look and feel: the "界面显示" menu's ticks and enables, what is stored and drawn, the area
 // switches, the time column switch, the About box, and the look kept over a restart.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
@@ -20,9 +22,17 @@
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
 #include "ConfigStore.h"
+#include "Contrast.h"
+#include "GridView.h"
+#include "IdOverviewPanel.h"
 #include "LookAndFeelController.h"
 #include "LookStyles.h"
 #include "RxArea.h"
+#include "RxChart.h"
+#include "RxChartPages.h"
+#include "StatusLamp.h"
+#include "TraceHeader.h"
+#include "TxArea.h"
 
 namespace {
 
@@ -361,6 +371,260 @@ TEST_F(LookAndFeelTest, OverAChartPageTheToolBarShadesIntoTheWindowColourOfTheLo
     Action(*form, "MenuSkinPumpkin")->trigger();
     EXPECT_EQ(WindowColour(), lookstyles::SkinPalette(QStringLiteral("Pumpkin")).color(QPalette::Window));
     EXPECT_TRUE(near(barBottom(), WindowColour())) << barBottom().name().toStdString();
+}
+
+// Every look drawn by name: the skins and the four kinds, each with its menu item.
+struct NamedLook {
+    QString name;
+    QByteArray item;
+    QPalette palette;
+};
+std::vector<NamedLook> EveryLook(TMainForm& form) {
+    std::vector<NamedLook> looks;
+    for (const QString& skin : form.Look().Look().SkinNames())
+        looks.push_back({skin, "MenuSkin" + skin.toLatin1(), lookstyles::SkinPalette(skin)});
+    const std::pair<const char*, LookAndFeel::Kind> kinds[] = {{"Flat", LookAndFeel::Kind::Flat},
+                                                               {"Standard", LookAndFeel::Kind::Standard},
+                                                               {"UltraFlat", LookAndFeel::Kind::UltraFlat},
+                                                               {"Office11", LookAndFeel::Kind::Office11}};
+    for (const auto& [name, kind] : kinds)
+        looks.push_back({QLatin1String(name), QByteArray("MenuKind") + name, lookstyles::KindPalette(kind)});
+    return looks;
+}
+
+// Each text role of every look reads on the background role it is drawn on, and so do the
+// overview's changed bytes at every strength of their glow, in a row selected or not.
+TEST_F(LookAndFeelTest, EveryTextOfEveryLookReadsOnTheBackgroundItIsDrawnOn) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    const std::vector<NamedLook> looks = EveryLook(*form);
+    ASSERT_EQ(looks.size(), 23u);
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> drawnOn[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase}};
+    for (const NamedLook& look : looks) {
+        SCOPED_TRACE(look.name.toStdString());
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            for (const auto& [text, background] : drawnOn) {
+                const QColor ink = look.palette.color(group, text);
+                const QColor under = look.palette.color(group, background);
+                EXPECT_GE(contrast::Ratio(ink, under), contrast::kReadable)
+                    << "role " << text << " on " << background << ": " << ink.name().toStdString() << " on "
+                    << under.name().toStdString();
+            }
+        }
+        for (const bool selected : {false, true}) {
+            const QColor under = look.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            const QColor ink = look.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+            for (int level = 0; level <= 255; ++level) {
+                const contrast::LitCell cell =
+                    contrast::Lit(under, IdOverviewPanel::kChangedByteGlow, level, ink);
+                ASSERT_GE(contrast::Ratio(cell.Ink, cell.Background), contrast::kReadable)
+                    << "changed byte, selected " << selected << ", level " << level;
+            }
+        }
+    }
+}
+
+// The chart's tool strip stands on the chart's own background, a gradient from white into the
+// look's colour: its captions read on what the chart really draws behind them (the chart drawn
+// without its child widgets), in every look, and the legend starts below the strip.
+TEST_F(LookAndFeelTest, TheChartCaptionsReadOnTheChartInEveryLookAndTheLegendStaysBelowThem) {
+    Prepare([](ConfigQuery& q) {
+        q.ExecuteSql(
+            QStringLiteral("INSERT INTO VLRxPage (ChartWidthDivNum, ChartHeightDivNum, PageName, ChartNum) "
+                           "VALUES ('2', '1', 'P', 2)"));
+        const qint64 page = q.LastInsertId();
+        for (const char* top : {"0", "1"}) {
+            q.ExecuteSql(
+                QStringLiteral("INSERT INTO VLRxChart (PageID, ChartType, [Top], [Left], [Width], [Height]) "
+                               "VALUES (?, 'Y-T', '0', ?, '1', '1')"),
+                {page, QString::fromLatin1(top)});
+        }
+        const qint64 chart = q.LastInsertId();
+        q.ExecuteSql(
+            QStringLiteral(
+                "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, XFormat, "
+                "YID, YItem, YDataType, YFormat, K, B, Color) VALUES (?, ?, '转速', '00000000', '0', "
+                "'u8', '标准帧', '00000123', '0', 'u8', '标准帧', '1', '0', '255')"),
+            {chart, page});
+        WriteLookAndFeel(q, {0, false, "MoneyTwins", true});
+    });
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->resize(1000, 760);
+    form->show();
+    form->Rx().PageControl()->setCurrentIndex(1);
+    const std::vector<RxChart*> charts = form->Rx().ChartPages().Charts();
+    ASSERT_EQ(charts.size(), 2u);
+
+    for (const NamedLook& look : EveryLook(*form)) {
+        SCOPED_TRACE(look.name.toStdString());
+        if (look.item.startsWith("MenuSkin")) Action(*form, "MenuKindUseSkins")->trigger();
+        Action(*form, look.item.constData())->trigger();
+        ASSERT_EQ(WindowColour(), look.palette.color(QPalette::Window));
+        QCoreApplication::processEvents();
+        for (RxChart* chart : charts) {
+            SCOPED_TRACE(chart->objectName().toStdString());
+            chart->replot();
+            const QImage drawn = chart->toPixmap(chart->width(), chart->height()).toImage();
+            for (const char* suffix : {"DisplayModeCheckBox", "DisplayModeWidthLabel"}) {
+                auto* caption = chart->findChild<QWidget*>(chart->objectName() + QLatin1String(suffix));
+                ASSERT_TRUE(caption) << suffix;
+                const QColor ink = caption->palette().color(QPalette::Active, caption->foregroundRole());
+                const QRect r = caption->geometry();
+                for (const int y : {r.top(), r.center().y(), r.bottom()}) {
+                    const QColor under = drawn.pixelColor(r.center().x(), y);
+                    EXPECT_GE(contrast::Ratio(ink, under), contrast::kReadable)
+                        << suffix << " at y " << y << ": " << ink.name().toStdString() << " on "
+                        << under.name().toStdString();
+                }
+            }
+        }
+    }
+
+    // Every control of the strip stands above the legend's row.
+    RxChart* withSeries = charts[0]->Core().SeriesCount() > 0 ? charts[0] : charts[1];
+    ASSERT_EQ(withSeries->Core().SeriesCount(), 1u);
+    withSeries->replot();
+    ASSERT_TRUE(withSeries->legend->visible());
+    const QRect legend = withSeries->legend->outerRect();
+    ASSERT_GT(legend.height(), 0);
+    int strip = 0;
+    for (QWidget* control : withSeries->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisible()) continue;
+        ++strip;
+        EXPECT_LE(control->geometry().bottom(), legend.top()) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(strip, 7);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+// "显示风格" and "皮肤设定" say why they are greyed, on their items' tool tips (which their menu
+// shows) and to accessibility tools, and say nothing once they can be chosen.
+TEST_F(LookAndFeelTest, AGreyedLookMenuSaysWhatMakesItAvailable) {
+    Prepare([](ConfigQuery& q) { WriteLookAndFeel(q, {0, true, "MoneyTwins", true}); });
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    QMenu* view = Menu(*form, "MenuView");
+    EXPECT_TRUE(view->toolTipsVisible());
+    // What a client reads of a sub-menu's item: its tool tip as shown, and the description of the
+    // menu it opens.
+    auto said = [&](const char* menu) {
+        QMenu* sub = Menu(*form, menu);
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(view);
+        QString description;
+        for (int i = 0; item && i < item->childCount(); ++i) {
+            QAccessibleInterface* entry = item->child(i);
+            if (entry && entry->object() == sub->menuAction() && entry->childCount() == 1)
+                description = entry->child(0)->text(QAccessible::Description);
+        }
+        if (sub->menuAction()->isEnabled()) {
+            EXPECT_TRUE(description.isEmpty()) << menu;
+            return QStringLiteral("enabled");
+        }
+        EXPECT_EQ(description, sub->menuAction()->toolTip()) << menu;
+        return sub->menuAction()->toolTip();
+    };
+    EXPECT_EQ(said("MenuSkins"), QStringLiteral("取消“使用本地外观”后可选择皮肤"));
+    EXPECT_EQ(said("MenuSkinKind"), QStringLiteral("取消“使用本地外观”后可选择显示风格"));
+
+    Action(*form, "MenuNativeStyle")->trigger();
+    EXPECT_EQ(said("MenuSkins"), QStringLiteral("enabled"));
+    EXPECT_EQ(said("MenuSkinKind"), QStringLiteral("enabled"));
+
+    // A kind drawn instead of the skins greys the skins for another reason.
+    Action(*form, "MenuKindFlat")->trigger();
+    EXPECT_EQ(said("MenuSkins"), QStringLiteral("在“显示风格”中选择“使用皮肤”后可选择皮肤"));
+    Action(*form, "MenuKindUseSkins")->trigger();
+    EXPECT_EQ(said("MenuSkins"), QStringLiteral("enabled"));
+}
+
+// What an accessibility client reads: the tool bar by its title, the lamp by its state, the text
+// display's column header by its captions, and a tick cell of the send grid by its column.
+TEST_F(LookAndFeelTest, AnAccessibilityClientReadsTheToolBarTheLampTheHeaderAndATickCellByName) {
+    auto form = MakeForm();
+    ASSERT_TRUE(form);
+    form->show();
+    auto read = [](QObject* object) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(object);
+        EXPECT_TRUE(i);
+        return i;
+    };
+
+    QToolBar* bar = Find<QToolBar>(form.get(), "RzToolbar1");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(read(bar)->role(), QAccessible::ToolBar);
+    EXPECT_EQ(read(bar)->text(QAccessible::Name), QStringLiteral("工具栏"));
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("工具栏"));
+
+    // The lamp speaks the state the status bar shows beside it, after every status tick.
+    StatusLamp* lamp = Find<StatusLamp>(form.get(), "StatusLamp");
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(read(lamp)->text(QAccessible::Name), QStringLiteral("正常"));
+    form->StatusUpdateTimerTimer();
+    EXPECT_EQ(read(lamp)->text(QAccessible::Name), Panel(*form, "StatusPanelHealth"));
+    for (const auto& [state, text] : {std::pair{LampState::Red, QStringLiteral("串口连接中断，请检查连接")},
+                                      std::pair{LampState::Yellow, QStringLiteral("数据包丢失")},
+                                      std::pair{LampState::Green, QStringLiteral("正常")}}) {
+        lamp->SetState(state, text);
+        EXPECT_EQ(lamp->State(), state);
+        EXPECT_EQ(read(lamp)->text(QAccessible::Name), text);
+        EXPECT_EQ(read(lamp)->text(QAccessible::Description), QStringLiteral("状态指示灯：") + text);
+        EXPECT_EQ(lamp->toolTip(), text);
+    }
+
+    // The header's captions, "Time" only while the time column is shown.
+    auto* header = form->findChild<TraceHeader*>(QStringLiteral("RxHeader"));
+    ASSERT_TRUE(header);
+    auto captions = [&] {
+        QStringList names;
+        QAccessibleInterface* row = read(header);
+        for (int i = 0; i < row->childCount(); ++i) {
+            EXPECT_EQ(row->child(i)->role(), QAccessible::ColumnHeader);
+            EXPECT_EQ(row->indexOfChild(row->child(i)), i);
+            names << row->child(i)->text(QAccessible::Name);
+        }
+        return names;
+    };
+    const QStringList frameColumns = {"ID",  "Da0", "Da1", "Da2", "Da3", "Da4",
+                                      "Da5", "Da6", "Da7", "Len", "Fmt", "Typ"};
+    EXPECT_EQ(captions(), frameColumns);
+    Action(*form, "MenuShowRxTime")->trigger();
+    EXPECT_EQ(captions(), QStringList{"Time"} + frameColumns);
+    Action(*form, "MenuShowRxTime")->trigger();
+    EXPECT_EQ(captions(), frameColumns);
+
+    // A tick cell of the basic send grid: named by its column, its tick as its checked state.
+    GridView* grid = nullptr;
+    int tickColumn = -1;
+    for (GridView* g : form->Tx().findChildren<GridView*>()) {
+        for (int c = 0; c < g->model()->columnCount() && tickColumn < 0; ++c)
+            if (g->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("选中"))
+                tickColumn = c;
+        if (tickColumn >= 0) {
+            grid = g;
+            break;
+        }
+    }
+    ASSERT_TRUE(grid);
+    if (grid->model()->rowCount() == 0) grid->AppendRow();
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    QAccessibleInterface* table = read(grid);
+    ASSERT_TRUE(table->tableInterface());
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(0, tickColumn);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("选中"));
+    EXPECT_TRUE(cell->state().checkable);
+    const bool ticked = cell->state().checked;
+    const QModelIndex at = grid->model()->index(0, tickColumn);
+    grid->model()->setData(at, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(table->tableInterface()->cellAt(0, tickColumn)->state().checked, !ticked);
+    EXPECT_EQ(table->tableInterface()->cellAt(0, tickColumn)->text(QAccessible::Name),
+              QStringLiteral("选中"));
 }
 
 TEST_F(LookAndFeelTest, TheTimeColumnSwitchIsOffAtFirstAndKeptOverARestart) {

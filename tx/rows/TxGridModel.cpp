@@ -37,6 +37,9 @@ QVariant TxGridModel::data(const QModelIndex& index, int role) const {
     if (col.kind == TxColumnKind::Check) {
         if (role == Qt::CheckStateRole) return IsTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::EditRole) return text;
+        // A check box shows no text: an accessibility client names it by its column, as a
+        // labelled check box, and reads its tick from the check state.
+        if (role == Qt::AccessibleTextRole) return col.caption;
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole) return text;
