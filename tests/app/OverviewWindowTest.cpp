@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -240,6 +241,15 @@ TEST_F(OverviewWindowTest, TheFirstSizeShowsCountAndPeriodAndTheIdStaysInViewScr
     EXPECT_EQ(form->Rx().OverviewPanel()->SelectedRows().size(), 1);
     EXPECT_EQ(table->currentIndex().row(), top + 1);
     EXPECT_TRUE(table->hasFocus());
+    // Its caption sorts by ID as the table's own would: a click turns the order round.
+    QHeaderView* caption = held->horizontalHeader();
+    QTest::mouseClick(
+        caption->viewport(), Qt::LeftButton, {},
+        QPoint(caption->sectionViewportPosition(IdOverviewModel::kId) + 5, caption->height() / 2));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), IdOverviewModel::kId);
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(table->model()->index(0, IdOverviewModel::kId).data().toString(), QStringLiteral("13F"));
+    EXPECT_EQ(caption->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 // A port closed and opened again: the time it was closed is no interval of any row.
