@@ -11,6 +11,7 @@ public:
     QString IntervalText() const override { return interval; }
     bool SendButtonEnabled() const override { return true; }
     void SetSendEnabled(bool) override {}
+    void UntickAutoSend() override { autoSend = false; }
     bool autoSend = false;
     QString interval = QStringLiteral("1000");
 };

@@ -698,5 +698,14 @@ TEST(SendEngine, PortStateEnablesEveryBoxAndEnterSendsLikeTheButton) {
     rig.engine.SetPortOpen(false);
     EXPECT_FALSE(rig.box.enabled);
     EXPECT_TRUE(rig.timer.isActive());
+
+    // An adapter that takes no part in the bus stops it: nothing goes out to be refused unseen.
+    rig.engine.SetPortOpen(true, QStringLiteral("只听模式"));
+    EXPECT_FALSE(rig.box.enabled);
+    EXPECT_FALSE(rig.box.autoSend);
+    EXPECT_FALSE(rig.timer.isActive());
+    const size_t sent = rig.sender.frames.size();
+    rig.Tick(5);
+    EXPECT_EQ(rig.sender.frames.size(), sent);
 }
 }  // namespace

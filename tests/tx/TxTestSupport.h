@@ -35,6 +35,7 @@ public:
     QString IntervalText() const override { return interval; }
     bool SendButtonEnabled() const override { return enabled; }
     void SetSendEnabled(bool e) override { enabled = e; }
+    void UntickAutoSend() override { autoSend = false; }
     void FocusCell(int row, int column) override { focused.push_back({row, column}); }
 
     bool autoSend = false;

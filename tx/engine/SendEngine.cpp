@@ -372,6 +372,12 @@ void SendEngine::SetPortOpen(bool open, const QString& noSendsWhy) {
         if (!sc || !sc->Box) continue;
         sc->Box->SetSendEnabled(open && why.isEmpty());
         sc->Box->SetSendDisabledReason(why);
+        // An adapter that takes no part in the bus would refuse every frame of a timed send
+        // left ticking: the pass stops as if unticked, rather than counting refusals unseen.
+        if (!why.isEmpty() && sc->Box->AutoSendChecked()) {
+            sc->Box->UntickAutoSend();
+            cxCheckBoxAutoSendDefaultClick(*sc);
+        }
     }
 }
 

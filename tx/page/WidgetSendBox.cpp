@@ -165,6 +165,11 @@ void WidgetSendBox::SetSendEnabled(bool enabled) {
     autoSendCheck_->setEnabled(enabled);
 }
 
+void WidgetSendBox::UntickAutoSend() {
+    const QSignalBlocker quiet(autoSendCheck_);
+    autoSendCheck_->setChecked(false);
+}
+
 void WidgetSendBox::SetSendDisabledReason(const QString& why) {
     // A disabled control still shows its tool tip, and screen readers read the description.
     for (QWidget* control : {static_cast<QWidget*>(sendButton_), static_cast<QWidget*>(autoSendCheck_)}) {

@@ -41,6 +41,7 @@ public:
     bool SendButtonEnabled() const override;
     void SetSendEnabled(bool enabled) override;
     void SetSendDisabledReason(const QString& why) override;
+    void UntickAutoSend() override;
     QString FormatText() const override;
     QString TypeText() const override;
     void FocusCell(int row, int column) override;

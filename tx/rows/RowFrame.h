@@ -29,6 +29,8 @@ public:
     // Why the send controls stay disabled while the port is open (the adapter takes no part in
     // the bus); empty when they follow the port alone.
     virtual void SetSendDisabledReason(const QString& why) { (void)why; }
+    // Unticks "定时发送" without running its handler (the engine stops the pass itself).
+    virtual void UntickAutoSend() = 0;
     // Data-group pages: the frame format and frame type boxes ("扩展帧", "数据帧" at start).
     virtual QString FormatText() const { return {}; }
     virtual QString TypeText() const { return {}; }
