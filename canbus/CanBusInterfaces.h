@@ -4,7 +4,8 @@
 // header, so the port dialog and the command-line tools use it as they use the link.
 //
 // Threads: any thread that may use Qt SerialBus (the user-interface thread, a tool's main
-// thread); Qt loads the plugins on the first call.
+// thread); Qt loads the plugins on the first call. While a listing runs, the plugins' messages
+// are silenced through Qt's category filter, which is the whole process's.
 
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ struct CanBusInterface {
 };
 
 // Every interface of every Qt SerialBus plugin that lists any, plugin by plugin in Qt's order.
-// A plugin whose vendor library is missing lists nothing and so does not appear.
+// A plugin whose vendor library is missing lists nothing and so does not appear, silently.
 std::vector<CanBusInterface> ListCanBusInterfaces();
 
 // "PLUGIN:INTERFACE" split at the first colon, so an interface may hold colons itself (a URL).
