@@ -1,10 +1,10 @@
 #include "CanBusDeviceThread.h"
 
-#include <net/if.h>
 #include <sys/prctl.h>
 
 #include <QCanBus>
 #include <QEventLoop>
+#include <QStringList>
 #include <QVariant>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 #include "CanBusLink.h"
 #include "FrameBits.h"
-#include "SocketCanBitrate.h"
+#include "VirtualCanServer.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr int kWriteBurst = 64;
 // milliseconds.
 constexpr auto kSleepOut = std::chrono::microseconds(2000);
 constexpr auto kRetryPause = std::chrono::milliseconds(1);
-constexpr auto kHealthPeriod = std::chrono::milliseconds(250);
 
 int64_t WallMicrosNow() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -40,6 +39,20 @@ int64_t WallMicrosNow() {
 // SocketCAN's full transmit queue: the frame waits and is tried again.
 bool KernelQueueFull(const QString& why) {
     return why == qt_error_string(ENOBUFS) || why == qt_error_string(EAGAIN);
+}
+
+using Cause = OpenFailureFacts::Cause;
+
+// The commands that put a SocketCAN controller in listen-only mode, as the administrator gives
+// them: the mode can change only while the interface is down.
+std::string ListenOnlyCommands(const std::string& interface) {
+    return "ip link set " + interface + " down; ip link set " + interface +
+           " type can listen-only on; ip link set " + interface + " up";
+}
+
+int RemainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 QCanBusFrame ToFrame(const CanMessage& m) {
@@ -67,7 +80,7 @@ CanBusWorker::CanBusWorker(CanBusShared& shared, const AdapterDesc& adapter)
         PumpJobs();
         PumpSends();
     });
-    healthTimer_.setInterval(kHealthPeriod);
+    healthTimer_.setInterval(CanBusLink::kHealthPeriod);
     connect(&healthTimer_, &QTimer::timeout, this, &CanBusWorker::CheckHealth);
 }
 
@@ -75,13 +88,27 @@ CanBusWorker::~CanBusWorker() {
     Close();
 }
 
-CanBusOpenResult CanBusWorker::Fail(const QString& why, int error) {
+CanBusOpenResult CanBusWorker::Fail(OpenFailureFacts facts, const QString& why, int error) {
     Close();
+    return {false, why.toStdString(), error, std::move(facts)};
+}
+
+CanBusOpenResult CanBusWorker::Refused(const QString& why, int error) {
     OpenFailureFacts facts;
-    facts.cause = OpenFailureFacts::Cause::InterfaceRefused;
+    facts.cause = Cause::InterfaceRefused;
     facts.Interface = adapter_.Interface;
     facts.SystemText = why.toStdString();
-    return {false, why.toStdString(), error, std::move(facts)};
+    return Fail(std::move(facts), why, error);
+}
+
+bool CanBusWorker::ReadsInterface() const {
+    return shared_.interfaceReader != nullptr || adapter_.Plugin == "socketcan";
+}
+
+SocketCanLinkInfo CanBusWorker::ReadInterface() const {
+    if (shared_.interfaceReader != nullptr)
+        return shared_.interfaceReader(shared_.interfaceUser, adapter_.Interface);
+    return ReadSocketCanLinkInfo(adapter_.Interface);
 }
 
 CanBusOpenResult CanBusWorker::Open() {
@@ -91,7 +118,20 @@ CanBusOpenResult CanBusWorker::Open() {
     const QString interface = QString::fromStdString(adapter_.Interface);
     QString error;
     device_.reset(QCanBus::instance()->createDevice(plugin, interface, &error));
-    if (!device_) return Fail(error.isEmpty() ? QStringLiteral("no such interface") : error, ENODEV);
+    if (!device_) {
+        const QStringList plugins = QCanBus::instance()->plugins();
+        if (!plugins.contains(plugin)) {
+            OpenFailureFacts facts;
+            facts.cause = Cause::UnknownPlugin;
+            facts.Interface = adapter_.Plugin;
+            facts.SystemText = error.toStdString();
+            return Fail(std::move(facts),
+                        QStringLiteral("no Qt SerialBus plugin '%1' (this machine has: %2)")
+                            .arg(plugin, plugins.join(QStringLiteral(", "))),
+                        ENODEV);
+        }
+        return Refused(error.isEmpty() ? QStringLiteral("no such interface") : error, ENODEV);
+    }
     connect(device_.get(), &QCanBusDevice::errorOccurred, this, &CanBusWorker::OnError);
     connect(device_.get(), &QCanBusDevice::framesReceived, this, &CanBusWorker::OnFramesReceived);
     connect(device_.get(), &QCanBusDevice::stateChanged, this, &CanBusWorker::OnStateChanged);
@@ -105,9 +145,12 @@ CanBusOpenResult CanBusWorker::Open() {
             QCanBusDevice::ErrorFilterKey,
             QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
 
-    if (!device_->connectDevice()) {
+    // virtualcan's bus server belongs to the thread of its first connect (VirtualCanServer.h).
+    const bool connecting =
+        adapter_.Plugin == "virtualcan" ? ConnectVirtualCanDevice(*device_) : device_->connectDevice();
+    if (!connecting) {
         opening_ = false;
-        return Fail(device_->errorString(), EIO);
+        return Refused(device_->errorString(), EIO);
     }
     if (device_->state() == QCanBusDevice::ConnectingState) {
         // Network plugins connect in the background: wait here, on the device thread, within
@@ -117,36 +160,118 @@ CanBusOpenResult CanBusWorker::Open() {
                 [&wait](QCanBusDevice::CanBusDeviceState s) {
                     if (s != QCanBusDevice::ConnectingState) wait.quit();
                 });
-        QTimer::singleShot(CanBusLink::kOpenLimit, &wait, &QEventLoop::quit);
+        // Never short of the limit the failure names.
+        QTimer::singleShot(CanBusLink::kOpenLimit, Qt::PreciseTimer, &wait, &QEventLoop::quit);
         wait.exec();
     }
     opening_ = false;
+    if (device_->state() == QCanBusDevice::ConnectingState) {
+        OpenFailureFacts facts;
+        facts.cause = Cause::ConnectTimeout;
+        facts.Interface = adapter_.Interface;
+        facts.WaitMs = static_cast<uint32_t>(CanBusLink::kOpenLimit.count());
+        return Fail(
+            std::move(facts),
+            QStringLiteral("the interface did not connect within %1 ms").arg(CanBusLink::kOpenLimit.count()),
+            ETIMEDOUT);
+    }
     if (device_->state() != QCanBusDevice::ConnectedState) {
         QString why = !connectionError_.isEmpty() ? connectionError_ : device_->errorString();
-        if (why.isEmpty())
-            why = QStringLiteral("the interface did not connect within %1 ms")
-                      .arg(CanBusLink::kOpenLimit.count());
-        return Fail(why, ETIMEDOUT);
+        if (why.isEmpty()) why = QStringLiteral("the interface disconnected while it connected");
+        return Refused(why, ENOTCONN);
     }
     // SocketCAN and others apply the configuration while they connect and report a refusal as
     // an error, yet stay connected: a rate the user chose and did not get is a failed open.
     if (adapter_.Bitrate != 0 && !configurationError_.isEmpty()) {
-        const QString name = interface;
-        return Fail(configurationError_ + QStringLiteral(" The system sets a SocketCAN interface's bit rate "
+        OpenFailureFacts facts;
+        facts.cause = Cause::BitrateRefused;
+        facts.Bitrate = adapter_.Bitrate;
+        facts.Interface = adapter_.Interface;
+        facts.SystemText = configurationError_.toStdString();
+        return Fail(std::move(facts),
+                    configurationError_ + QStringLiteral(" The system sets a SocketCAN interface's bit rate "
                                                          "(as root, with the interface down): ip link set %1 "
                                                          "type can bitrate %2")
-                                              .arg(name)
+                                              .arg(interface)
                                               .arg(adapter_.Bitrate),
                     EINVAL);
     }
+
+    const bool reads = ReadsInterface();
+    const SocketCanLinkInfo info = reads ? ReadInterface() : SocketCanLinkInfo{};
+    // Listen-only is what the controller does, never a promise of the link alone, except on a
+    // bus without acknowledgements: there, sending nothing is all it takes.
+    const bool noAcknowledgements =
+        adapter_.Plugin == "virtualcan" || (reads && info.Exists && !info.HasControlMode);
+    const bool listenOnly = info.HasControlMode ? info.ListenOnly : noAcknowledgements && adapter_.ListenOnly;
+    if (adapter_.ListenOnly && !listenOnly) {
+        OpenFailureFacts facts;
+        facts.cause = Cause::ListenOnlyNotSet;
+        if (reads) {
+            facts.Interface = adapter_.Interface;
+            facts.Command = ListenOnlyCommands(adapter_.Interface);
+            return Fail(
+                std::move(facts),
+                QStringLiteral("%1 is not in listen-only mode. The system sets it (as root; the interface "
+                               "goes down meanwhile, cutting off every program on it): %2")
+                    .arg(interface, QString::fromStdString(ListenOnlyCommands(adapter_.Interface))),
+                EPERM);
+        }
+        facts.Interface = adapter_.Plugin;
+        return Fail(std::move(facts),
+                    QStringLiteral("the %1 plugin cannot put an interface in listen-only mode, and its "
+                                   "controller would acknowledge every frame: open it without listen-only")
+                        .arg(plugin),
+                    EOPNOTSUPP);
+    }
+    shared_.listenOnly.store(listenOnly, std::memory_order_relaxed);
+    // Opened while down: the link is there, and shows lost until the interface works.
+    if (info.Exists && !info.Working()) {
+        interfaceDown_ = true;
+        shared_.lastError.store(ENETDOWN, std::memory_order_relaxed);
+        shared_.hungUp.store(true, std::memory_order_relaxed);
+    }
+
     const QVariant rate = device_->configurationParameter(QCanBusDevice::BitRateKey);
     bool ok = false;
     uint32_t bitrate = rate.isValid() ? rate.toUInt(&ok) : 0;
     if (!ok) bitrate = 0;
-    if (bitrate == 0 && adapter_.Plugin == "socketcan") bitrate = ReadSocketCanBitrate(adapter_.Interface);
+    if (bitrate == 0) bitrate = info.Bitrate;
     shared_.configuredBitrate.store(bitrate, std::memory_order_relaxed);
+
+    // A plugin that carries frames over a socket of its own passes them on when this thread's
+    // events run.
+    outlet_ = device_->findChild<QIODevice*>();
+    if (outlet_ != nullptr) connect(outlet_, &QIODevice::bytesWritten, this, &CanBusWorker::OnOutletWritten);
     healthTimer_.start();
     return {true, {}, 0, {}};
+}
+
+void CanBusWorker::OnOutletWritten() {
+    if (outlet_ != nullptr && outlet_->bytesToWrite() == 0) unflushed_ = 0;
+}
+
+uint64_t CanBusWorker::FlushAndDisconnect() {
+    const auto deadline = Clock::now() + CanBusLink::kCloseFlushLimit;
+    // Plugins that keep an outbox (peakcan, passthru ...) write it out on their own timer; the
+    // others wrote every frame at once and have nothing to wait for.
+    while (device_->framesToWrite() > 0 && RemainingMs(deadline) > 0)
+        device_->waitForFramesWritten(RemainingMs(deadline));
+    const uint64_t unwritten = static_cast<uint64_t>(std::max<qint64>(device_->framesToWrite(), 0));
+    device_->disconnectDevice();
+    if (device_->state() != QCanBusDevice::UnconnectedState && RemainingMs(deadline) > 0) {
+        // virtualcan asks its server to end the connection, which the server does once it has
+        // read everything sent before: until then the socket still passes frames on.
+        QEventLoop wait;
+        connect(device_.get(), &QCanBusDevice::stateChanged, &wait,
+                [&wait](QCanBusDevice::CanBusDeviceState s) {
+                    if (s == QCanBusDevice::UnconnectedState) wait.quit();
+                });
+        QTimer::singleShot(RemainingMs(deadline), Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (device_->state() == QCanBusDevice::UnconnectedState) return unwritten;
+    return unwritten + unflushed_;
 }
 
 void CanBusWorker::Close() {
@@ -155,10 +280,22 @@ void CanBusWorker::Close() {
     if (device_) {
         closing_ = true;
         device_->disconnect(this);
-        if (device_->state() != QCanBusDevice::UnconnectedState) device_->disconnectDevice();
+        if (outlet_ != nullptr) outlet_->disconnect(this);
+        uint64_t unconfirmed = 0;
+        if (device_->state() == QCanBusDevice::ConnectedState) {
+            unconfirmed = FlushAndDisconnect();
+        } else if (device_->state() != QCanBusDevice::UnconnectedState &&
+                   device_->state() != QCanBusDevice::ClosingState) {
+            device_->disconnectDevice();
+        }
+        outlet_ = nullptr;
+        unflushed_ = 0;
         device_.reset();
         closing_ = false;
+        // Handed to the device and never confirmed as gone: counted as dropped.
+        shared_.dropped.fetch_add(unconfirmed, std::memory_order_relaxed);
     }
+    interfaceDown_ = false;
     if (holding_) {
         // Taken from the queue and never written: it was due, so it counts as dropped.
         shared_.dropped.fetch_add(1, std::memory_order_relaxed);
@@ -297,11 +434,31 @@ void CanBusWorker::CheckHealth() {
                 break;
         }
     }
-    // A removed SocketCAN interface (an unplugged USB adapter) may leave its socket silent.
-    if (adapter_.Plugin == "socketcan" && if_nametoindex(adapter_.Interface.c_str()) == 0) {
+    if (!ReadsInterface()) return;
+    const SocketCanLinkInfo info = ReadInterface();
+    if (!info.Exists) {
+        // A removed interface (an unplugged USB adapter) may leave its socket silent; one of the
+        // same name made later is another interface, which this socket does not reach.
+        interfaceDown_ = false;
         shared_.lastError.store(ENODEV, std::memory_order_relaxed);
         shared_.hungUp.store(true, std::memory_order_relaxed);
+        return;
     }
+    // Taken down ("ip link set can0 down") or stopped, the socket reports it once at most: the
+    // interface's flags tell it as long as it lasts.
+    if (!info.Working()) {
+        if (!interfaceDown_) {
+            interfaceDown_ = true;
+            shared_.lastError.store(ENETDOWN, std::memory_order_relaxed);
+            shared_.hungUp.store(true, std::memory_order_relaxed);
+        }
+    } else if (interfaceDown_) {
+        // Back up: the same socket receives again, and the error its loss gave is over.
+        interfaceDown_ = false;
+        shared_.hungUp.store(false, std::memory_order_relaxed);
+        shared_.errorsInARow.store(0, std::memory_order_relaxed);
+    }
+    if (info.HasControlMode) shared_.listenOnly.store(info.ListenOnly, std::memory_order_relaxed);
 }
 
 CanBusWorker::Outcome CanBusWorker::Write(const CanMessage& message) {
@@ -311,6 +468,8 @@ CanBusWorker::Outcome CanBusWorker::Write(const CanMessage& message) {
         return Outcome::Failed;
     }
     if (device_->writeFrame(ToFrame(message))) {
+        // Written into the plugin's socket: gone only once the socket has passed it on.
+        if (outlet_ != nullptr) unflushed_ = outlet_->bytesToWrite() > 0 ? unflushed_ + 1 : 0;
         shared_.txFrames.fetch_add(1, std::memory_order_relaxed);
         if (message.Type == 0)
             shared_.txBytes.fetch_add(message.DataLen > 8 ? 8 : message.DataLen, std::memory_order_relaxed);
@@ -422,6 +581,8 @@ void CanBusDeviceThread::run() {
     worker_ = &worker;
     opened_.set_value(std::move(result));
     exec();
+    // Stop closed the device already, inside the loop: once the thread's loop is told to quit, no
+    // loop of the close's own would run.
     worker.Close();
 }
 
@@ -457,7 +618,18 @@ bool CanBusDeviceThread::SendBlocking(const CanMessage& message,
 
 void CanBusDeviceThread::Stop() {
     if (!isRunning()) return;
-    quit();
+    if (CanBusWorker* worker = worker_; worker != nullptr) {
+        // The close runs a loop of its own while the device flushes; the thread's loop ends after.
+        QMetaObject::invokeMethod(
+            worker,
+            [this, worker] {
+                worker->Close();
+                quit();
+            },
+            Qt::QueuedConnection);
+    } else {
+        quit();
+    }
     wait();
     worker_ = nullptr;
 }

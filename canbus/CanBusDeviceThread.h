@@ -9,6 +9,7 @@
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
+#include <QIODevice>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -22,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "CanBusLink.h"
 #include "CanLink.h"
 #include "SendQueue.h"
+#include "SocketCanLinkInfo.h"
 
 struct CanBusShared {
     explicit CanBusShared(size_t queueFrames)
@@ -33,6 +36,9 @@ struct CanBusShared {
     std::atomic<uint64_t> refused{0}, dropped{0};
     std::atomic<uint64_t> busOffErrors{0}, passiveErrors{0}, arbitrationErrors{0}, controllerErrors{0};
     std::atomic<bool> hungUp{false}, sendStalled{false}, busOff{false}, open{false};
+    // The controller takes no part in the bus (its control mode, or a bus without
+    // acknowledgements opened listen-only): sends are refused.
+    std::atomic<bool> listenOnly{false};
     std::atomic<uint32_t> errorsInARow{0};
     std::atomic<int> lastError{0};
     std::atomic<uint32_t> configuredBitrate{0};
@@ -43,6 +49,8 @@ struct CanBusShared {
     void* frameUser = nullptr;
     CanLink::ReleaseObserver releaseObserver = nullptr;
     void* releaseUser = nullptr;
+    CanBusLink::InterfaceReader interfaceReader = nullptr;
+    void* interfaceUser = nullptr;
 };
 
 // One blocking send: the controlling thread waits on it until the device thread wrote the frame,
@@ -70,6 +78,8 @@ public:
     ~CanBusWorker() override;
 
     CanBusOpenResult Open();
+    // Writes out what the device still holds (within CanBusLink::kCloseFlushLimit), disconnects
+    // and destroys it; frames handed to the device that it could not confirm count as dropped.
     void Close();
     // Looks at the send queue again (a frame was queued).
     void PumpSends();
@@ -90,7 +100,15 @@ private:
     Outcome Write(const CanMessage& message);
     void PumpJobs();
     int64_t HostMicros() const;
-    CanBusOpenResult Fail(const QString& why, int error);
+    CanBusOpenResult Fail(OpenFailureFacts facts, const QString& why, int error);
+    // The plugin could not make or connect the interface: its own words.
+    CanBusOpenResult Refused(const QString& why, int error);
+    // Whether the interface's link state and control mode can be read, and reading them.
+    bool ReadsInterface() const;
+    SocketCanLinkInfo ReadInterface() const;
+    // Frames the device took and could not confirm as gone before it closed.
+    uint64_t FlushAndDisconnect();
+    void OnOutletWritten();
 
     CanBusShared& shared_;
     const AdapterDesc adapter_;
@@ -100,6 +118,13 @@ private:
     QTimer healthTimer_;
     bool opening_ = false;
     bool closing_ = false;
+    // The interface was seen down (not up, or not running): the hang-up it set ends when it is
+    // working again.
+    bool interfaceDown_ = false;
+    // A plugin that writes frames into a socket of its own (virtualcan): frames count as gone
+    // only once the socket has passed every byte on; until then they are unflushed_.
+    QIODevice* outlet_ = nullptr;
+    uint64_t unflushed_ = 0;
     QString configurationError_;
     QString connectionError_;
     // The frame taken from the queue and not yet written (the kernel's queue was full).
@@ -122,7 +147,8 @@ public:
     void Wake();
     // Waits until the device took the frame, gave up, or the deadline passed.
     bool SendBlocking(const CanMessage& message, std::chrono::steady_clock::time_point deadline);
-    // Quits the event loop, closes the device and joins the thread.
+    // Closes the device on its thread (flushing it, at most CanBusLink::kCloseFlushLimit), ends
+    // the event loop and joins the thread.
     void Stop();
 
 protected:

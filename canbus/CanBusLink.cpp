@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "CanBusDeviceThread.h"
-#include "VirtualCanServer.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ bool CanBusLink::Open(const AdapterDesc& adapter) {
         shared_->lastError.store(EINVAL, std::memory_order_relaxed);
         return false;
     }
-    if (adapter_.Plugin == "virtualcan") KeepVirtualCanServer(QString::fromStdString(adapter_.Interface));
     shared_->hungUp.store(false, std::memory_order_relaxed);
+    shared_->listenOnly.store(false, std::memory_order_relaxed);
     shared_->errorsInARow.store(0, std::memory_order_relaxed);
     shared_->sendStalled.store(false, std::memory_order_relaxed);
     shared_->busOff.store(false, std::memory_order_relaxed);
@@ -67,11 +66,18 @@ void CanBusLink::Close() {
     shared_->errorsInARow.store(0, std::memory_order_relaxed);
     shared_->sendStalled.store(false, std::memory_order_relaxed);
     shared_->busOff.store(false, std::memory_order_relaxed);
+    shared_->listenOnly.store(false, std::memory_order_relaxed);
     shared_->open.store(false, std::memory_order_release);
 }
 
 bool CanBusLink::ListenOnlyInForce() const {
-    return IsOpen() && adapter_.ListenOnly;
+    return IsOpen() && shared_->listenOnly.load(std::memory_order_relaxed);
+}
+
+bool CanBusLink::RefusesSends() {
+    if (!adapter_.ListenOnly && !shared_->listenOnly.load(std::memory_order_relaxed)) return false;
+    shared_->refused.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 bool CanBusLink::IsOpen() const {
@@ -109,10 +115,7 @@ CanSendResult CanBusLink::SendAt(const CanMessage* message, TimePoint due, uint6
 
 CanSendResult CanBusLink::Queue(const CanMessage* message, const TimePoint* due, uint64_t owner) {
     if (!IsOpen()) return kCanNotSent;
-    if (adapter_.ListenOnly) {
-        shared_->refused.fetch_add(1, std::memory_order_relaxed);
-        return kCanNotSent;
-    }
+    if (RefusesSends()) return kCanNotSent;
     if (Health().Down()) {
         shared_->refused.fetch_add(1, std::memory_order_relaxed);
         return kCanRefusedLinkDown;
@@ -131,10 +134,7 @@ CanSendResult CanBusLink::Queue(const CanMessage* message, const TimePoint* due,
 
 CanSendResult CanBusLink::SendBlocking(const CanMessage& message, uint32_t timeLimitMs) {
     if (!IsOpen()) return kCanNotSent;
-    if (adapter_.ListenOnly) {
-        shared_->refused.fetch_add(1, std::memory_order_relaxed);
-        return kCanNotSent;
-    }
+    if (RefusesSends()) return kCanNotSent;
     const auto limit = timeLimitMs == kNoTimeLimit ? kBlockingLimit
                                                    : std::max<std::chrono::milliseconds>(
                                                          std::chrono::milliseconds(timeLimitMs), kHandOver);
@@ -161,6 +161,13 @@ bool CanBusLink::SetReleaseObserver(ReleaseObserver observer, void* user) {
     if (thread_) return false;
     shared_->releaseObserver = observer;
     shared_->releaseUser = user;
+    return true;
+}
+
+bool CanBusLink::SetInterfaceReader(InterfaceReader reader, void* user) {
+    if (thread_) return false;
+    shared_->interfaceReader = reader;
+    shared_->interfaceUser = user;
     return true;
 }
 

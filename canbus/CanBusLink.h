@@ -20,8 +20,17 @@
 // reports (its other controller problems, protocol violations, missing acknowledgements,
 // transceiver and bus errors, transmit timeouts).
 //
-// Listen-only: Qt's plugins have no setting for it, so the link itself takes no part: every send
-// is refused and counted.
+// Listen-only: Qt's plugins have no setting for it, and setting a SocketCAN controller's control
+// mode takes the right to administer the network and the interface down (cutting off every other
+// program on it), so the link reads the mode instead of setting it. ListenOnlyInForce() is the
+// controller's own mode where the kernel reports one (socketcan); an interface in listen-only
+// mode refuses every send, counted, whether or not listen-only was asked for. Asked for on a
+// controller that is not in that mode, the open is refused (Cause::ListenOnlyNotSet, Command the
+// commands that set it). A bus without acknowledgements (virtualcan, SocketCAN's vcan) has
+// nothing to withhold but sends: opened listen-only, the link refuses every send and listen-only
+// is in force. Every other plugin (peakcan, passthru, tinycan ...) can neither set nor report the
+// mode: a listen-only open is refused (Cause::ListenOnlyNotSet, Interface the plugin's name, no
+// Command), since its controller would still acknowledge every frame.
 //
 // Timestamps: the kernel's receive time where the plugin gives it as wall-clock time
 // (socketcan); the host's time of the read otherwise (virtualcan's times are milliseconds of its
@@ -36,8 +45,16 @@
 // device took it or the limit passed.
 //
 // Health: HungUp when the interface goes away (the plugin's connection error, a device that
-// disconnects by itself, a SocketCAN interface that no longer exists); BusOff while the
-// controller is bus-off, from error frames and, where the plugin reads it, the bus status.
+// disconnects by itself, a SocketCAN interface that no longer exists) and while a SocketCAN
+// interface is down or not running ("ip link set can0 down": its socket reports that only once),
+// read every kHealthPeriod and cleared when it works again; BusOff while the controller is
+// bus-off, from error frames and, where the plugin reads it, the bus status.
+//
+// Close: a plugin that keeps frames of its own to write (an outbox) writes them out first; then
+// the device disconnects and the device thread runs until it is unconnected, so a plugin that
+// disconnects through its peer (virtualcan's server reads every frame sent before the disconnect)
+// loses nothing. Both within kCloseFlushLimit; frames the device took and could not confirm as
+// gone in that time count as dropped, as does the send queue's content.
 //
 // Threads: as CanLink. Open starts the device thread (a QThread with its own event loop): the
 // device is made, connected, read, written and destroyed there, and the frame callback (once per
@@ -51,6 +68,7 @@
 #include <string>
 
 #include "CanLink.h"
+#include "SocketCanLinkInfo.h"
 
 class CanBusDeviceThread;
 struct CanBusShared;
@@ -64,6 +82,16 @@ public:
     // A blocking send waits at least this long, whatever its limit: the frame must reach the
     // device thread before the device can take it.
     static constexpr std::chrono::milliseconds kHandOver{20};
+    // Close waits at most this long for the device to confirm what it took.
+    static constexpr std::chrono::milliseconds kCloseFlushLimit{1000};
+    // How often the device thread looks at the interface's state.
+    static constexpr std::chrono::milliseconds kHealthPeriod{250};
+
+    // What the device thread reads of an interface (Exists, Up, Running, the control mode, the
+    // bit rate): at the open and every kHealthPeriod, on the device thread. Without one, a
+    // socketcan interface is read from the kernel (ReadSocketCanLinkInfo) and other plugins'
+    // interfaces are not read.
+    using InterfaceReader = SocketCanLinkInfo (*)(void* user, const std::string& interface);
 
     CanBusLink();
     ~CanBusLink() override;
@@ -88,6 +116,9 @@ public:
 
     bool SetFrameCallback(FrameCallback callback, void* user) override;
     bool SetReleaseObserver(ReleaseObserver observer, void* user) override;
+    // Only while closed (false while open): reads interfaces with reader instead (nullptr: as
+    // without one).
+    bool SetInterfaceReader(InterfaceReader reader, void* user);
 
     void ClearCounters() override;
     uint64_t GetRxBytes() const override;
@@ -106,6 +137,8 @@ public:
 private:
     CanSendResult Queue(const CanMessage* message, const TimePoint* due, uint64_t owner);
     CanSendResult SendBlocking(const CanMessage& message, uint32_t timeLimitMs);
+    // Listen-only asked for, or the controller in listen-only mode: counts the refusal.
+    bool RefusesSends();
 
     std::unique_ptr<CanBusShared> shared_;
     std::unique_ptr<CanBusDeviceThread> thread_;

@@ -1,10 +1,8 @@
 #include "VirtualCanServer.h"
 
-#include <QCanBus>
 #include <QCanBusDevice>
 #include <QCoreApplication>
 #include <QThread>
-#include <memory>
 
 namespace {
 
@@ -17,10 +15,10 @@ void StopServerThread() {
     serverThread->wait();
 }
 
-}  // namespace
-
-void KeepVirtualCanServer(const QString& interface) {
-    if (serverThread == nullptr) {
+// The thread's object, the thread made and started on the first call.
+QObject* ServerContext() {
+    // Links of several threads may connect at once.
+    static QObject* const context = [] {
         // Lives until the application ends; never destroyed while it runs.
         serverThread = new QThread;
         serverThread->setObjectName(QStringLiteral("virtualcan server"));
@@ -28,17 +26,28 @@ void KeepVirtualCanServer(const QString& interface) {
         serverContext->moveToThread(serverThread);
         serverThread->start();
         qAddPostRoutine(StopServerThread);
-    }
+        return serverContext;
+    }();
+    return context;
+}
+
+}  // namespace
+
+bool ConnectVirtualCanDevice(QCanBusDevice& device) {
+    QObject* const context = ServerContext();
+    QThread* const caller = QThread::currentThread();
+    // At the application's end the server thread no longer runs: nothing could wait for it.
+    if (caller == serverThread || !serverThread->isRunning()) return device.connectDevice();
+    bool connected = false;
+    device.moveToThread(serverThread);
     QMetaObject::invokeMethod(
-        serverContext,
-        [interface] {
-            // A device that connects starts the server (when its host is this machine); the
-            // device itself is not needed.
-            std::unique_ptr<QCanBusDevice> device(
-                QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), interface));
-            if (!device) return;
-            device->connectDevice();
-            device->disconnectDevice();
+        context,
+        [&device, &connected, caller] {
+            connected = device.connectDevice();
+            // The socket the device made goes with it; its connection completes on the caller's
+            // thread.
+            device.moveToThread(caller);
         },
         Qt::BlockingQueuedConnection);
+    return connected;
 }

@@ -1,15 +1,19 @@
 #pragma once
-// Qt's virtualcan plugin carries its bus over a TCP server that it starts once per process, on
-// the thread of the first device that connects, and that serves only while that thread runs. A
-// link's device thread ends when the link closes, so the server is started here instead, on a
-// thread that lasts as long as the application: reopening a link, and other programs on the same
-// bus, keep working.
+// Qt's virtualcan plugin carries its bus over a TCP server that a device starts as it connects,
+// once per process. The server object belongs to the thread that first connected a device, and
+// it must be started on that thread: Qt 6.4 makes the listening socket a child of the server
+// object on whichever thread connects, and when another process already serves the port, every
+// connect from another thread tries again ("Cannot create children for a parent that is in a
+// different thread"). A link's device thread ends when the link closes, so every virtualcan
+// device of this process connects on one thread that lasts as long as the application: reopening
+// a link, and other programs on the same bus, keep working.
 //
-// Threads: the link's controlling thread calls KeepVirtualCanServer; it makes the server thread
-// once, which the application's destruction stops.
+// Threads: any thread with an event loop's objects (a link's device thread, the main thread);
+// the server thread is made once and stopped by the application's destruction.
 
-#include <QString>
+class QCanBusDevice;
 
-// Starts the bus server for a virtualcan interface ("can0", "tcp://127.0.0.1:35468/can0") on
-// the server thread, unless this process has one already (Qt keeps one per process).
-void KeepVirtualCanServer(const QString& interface);
+// Connects a virtualcan device (QCanBusDevice::connectDevice) on the server thread and hands it
+// back to the calling thread, which owns it and runs its events. The device has no parent.
+// Gives connectDevice's answer; the connection itself completes later, as for any device.
+bool ConnectVirtualCanDevice(QCanBusDevice& device);

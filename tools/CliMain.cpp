@@ -474,7 +474,17 @@ int Send(const Options& o) {
             }
         }
     }
+    // Frames the device took and could not confirm as gone before it closed count as dropped: the
+    // send succeeds only when every frame left.
+    const uint64_t droppedBefore = link.GetDroppedSends();
     link.Close();
+    if (const uint64_t lost = link.GetDroppedSends() - droppedBefore; lost > 0) {
+        std::fprintf(stderr,
+                     "varnel-cli: %s: %llu frame(s) may not have reached the bus: the interface did not "
+                     "confirm them before it closed\n",
+                     o.port.c_str(), static_cast<unsigned long long>(lost));
+        return 1;
+    }
     return 0;
 }
 
@@ -508,12 +518,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> qt;
     if (o.command == "ports" || o.adapter.Kind == AdapterKind::CanBus) {
         qt = std::make_unique<QCoreApplication>(argc, argv);
-        // The virtualcan plugin tells of every client that comes and goes, on the dump's output;
-        // listing the interfaces, a vendor plugin whose library is missing offers none, which is
-        // no warning worth showing.
-        QString rules = QStringLiteral("qt.canbus.plugins.virtualcan.info=false");
-        if (o.command == "ports") rules += QStringLiteral("\nqt.canbus.plugins.*=false");
-        QLoggingCategory::setFilterRules(rules);
+        // The virtualcan plugin tells of every client that comes and goes, on the dump's output.
+        // (The listing of the interfaces silences the vendor plugins itself.)
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.virtualcan.info=false"));
     }
 #endif
     if (o.command == "ports") return Ports();

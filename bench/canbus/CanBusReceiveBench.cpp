@@ -29,6 +29,7 @@
 
 #include "CanBusLink.h"
 #include "RxHandOver.h"
+#include "VirtualCanServer.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     }
     const QString url = QStringLiteral("tcp://127.0.0.1:%1/can0").arg(port);
     std::unique_ptr<QCanBusDevice> peer(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), url));
-    if (!peer || !peer->connectDevice()) {
+    // Connected as the link connects its own, on the bus server's thread.
+    if (!peer || !ConnectVirtualCanDevice(*peer)) {
         std::fprintf(stderr, "no virtualcan peer\n");
         return 1;
     }
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "open failed: %s\n", link.OpenFailure().c_str());
         return 1;
     }
-    // The server takes the link in when the main thread's loop runs: probe until a frame arrives.
+    // The server takes the peer's interface in when it has read the peer's connect line: probe until
+    // a frame arrives.
     const QCanBusFrame probe(0x7F0, QByteArray(8, '\xFF'));
     while (rx.Size() == 0) {
         peer->writeFrame(probe);

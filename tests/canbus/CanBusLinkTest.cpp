@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -13,7 +16,7 @@
 #include "CanBusTestKit.h"
 #include "CaptureLog.h"
 #include "RxHandOver.h"
-#include "SocketCanBitrate.h"
+#include "SocketCanLinkInfo.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -199,17 +202,97 @@ TEST(CanBusVirtual, BlockingSendWaitsForTheDeviceAndListenOnlySendsNothing) {
     ASSERT_TRUE(SpinUntil([&] { return FindFrame(peer, 0x7FF) != nullptr; }));
     EXPECT_EQ(FindFrame(peer, 0x7FF)->frame.payload(), QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
 
+    EXPECT_FALSE(link.ListenOnlyInForce());
+
+    // A virtual bus has no acknowledgements: sending nothing is listening only.
     AdapterDesc listen = CanBus("virtualcan", VirtualBus().toStdString());
     listen.ListenOnly = true;
     ASSERT_TRUE(link.Open(listen)) << link.OpenFailure();
+    EXPECT_TRUE(link.ListenOnlyInForce());
     EXPECT_EQ(link.Send(&m, 1000), kCanNotSent);
     EXPECT_EQ(link.GetRefusedSends(), 1u);
     EXPECT_EQ(link.GetTxPackages(), 1u);
 }
 
-TEST(SocketCanBitrate, NoneForAnInterfaceWithoutBitTimingOrNoInterface) {
-    EXPECT_EQ(ReadSocketCanBitrate("lo"), 0u);
-    EXPECT_EQ(ReadSocketCanBitrate("varnel-none0"), 0u);
+// Every frame a link took reaches the bus, however soon the link closes after it: the close waits
+// until the bus server dropped the connection, which it does after reading what came before.
+TEST(CanBusVirtual, AHundredOpensSendsAndClosesLoseNoFrame) {
+    PeerDevice peer;
+    ASSERT_TRUE(peer.Open(QStringLiteral("virtualcan"), VirtualBus()));
+    CanBusLink link;
+    const AdapterDesc bus = CanBus("virtualcan", VirtualBus().toStdString());
+    // The server forwards to the peer once it has read the peer's own connect line.
+    ASSERT_TRUE(link.Open(bus)) << link.OpenFailure();
+    const CanMessage probe = MakeMessage(0x7F0, {0});
+    ASSERT_TRUE(SpinUntil([&] {
+        EXPECT_EQ(link.Send(&probe, 1000), kCanSent);
+        return SpinUntil([&] { return FindFrame(peer, 0x7F0) != nullptr; }, 20ms);
+    }));
+    link.Close();
+    link.ClearCounters();
+    peer.seen.clear();
+
+    constexpr int kRounds = 100;
+    constexpr int kFrames = 9;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(link.Open(bus)) << round << ": " << link.OpenFailure();
+        for (int i = 0; i < kFrames; ++i) {
+            const CanMessage m = MakeMessage(0x100 + i, {uint8_t(round), uint8_t(i)});
+            ASSERT_EQ(link.Send(&m, 1000), kCanSent) << round << " " << i;
+        }
+        link.Close();
+        // The peer reads on this thread: let it, now and then, so nothing piles up in its socket.
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(link.GetDroppedSends(), 0u);
+    EXPECT_EQ(link.GetTxPackages(), uint64_t(kRounds * kFrames));
+    ASSERT_TRUE(SpinUntil([&] { return peer.seen.size() >= size_t(kRounds * kFrames); }))
+        << peer.seen.size() << " of " << kRounds * kFrames;
+    SpinUntil([] { return false; }, 100ms);
+    ASSERT_EQ(peer.seen.size(), size_t(kRounds * kFrames));
+    // In order, each once.
+    for (size_t n = 0; n < peer.seen.size(); ++n) {
+        const QCanBusFrame& f = peer.seen[n].frame;
+        EXPECT_EQ(f.frameId(), 0x100u + n % kFrames) << n;
+        QByteArray expected;
+        expected.append(char(n / kFrames)).append(char(n % kFrames));
+        EXPECT_EQ(f.payload(), expected) << n;
+    }
+}
+
+// The interface's flags as "ip link" reads them, against what the kernel shows in sysfs.
+TEST(SocketCanLinkInfo, ReadsEveryInterfacesStateAndNothingForNoInterface) {
+    const QStringList names =
+        QDir(QStringLiteral("/sys/class/net")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(names.contains(QStringLiteral("lo")));
+    auto sysfs = [](const QString& name, const char* what) {
+        QFile file(QStringLiteral("/sys/class/net/%1/%2").arg(name, QLatin1String(what)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const SocketCanLinkInfo info = ReadSocketCanLinkInfo(name.toStdString());
+        EXPECT_TRUE(info.Exists);
+        bool ok = false;
+        const unsigned flags = sysfs(name, "flags").toUInt(&ok, 16);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(info.Up, (flags & IFF_UP) != 0);
+        // The kernel reports an interface running while its operational state is up or unknown
+        // (lo's).
+        const QByteArray operstate = sysfs(name, "operstate");
+        EXPECT_EQ(info.Running, operstate == "up" || operstate == "unknown") << operstate.toStdString();
+        // ARPHRD_CAN: only a CAN interface has a control mode or a bit rate.
+        if (sysfs(name, "type") != "280") {
+            EXPECT_FALSE(info.HasControlMode);
+            EXPECT_EQ(info.Bitrate, 0u);
+        }
+    }
+    const SocketCanLinkInfo lo = ReadSocketCanLinkInfo("lo");
+    EXPECT_TRUE(lo.Working());
+    const SocketCanLinkInfo none = ReadSocketCanLinkInfo("varnel-none0");
+    EXPECT_FALSE(none.Exists);
+    EXPECT_FALSE(none.Up || none.Running || none.HasControlMode || none.ListenOnly);
+    EXPECT_EQ(none.Bitrate, 0u);
 }
 
 // The link that opens the bus first in its process (each CTest test is a process of its own) and

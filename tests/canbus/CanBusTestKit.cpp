@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <cstring>
 
+#include "VirtualCanServer.h"
+
 bool SpinUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -39,6 +41,9 @@ bool PeerDevice::Open(const QString& plugin, const QString& interface) {
         for (const QCanBusFrame& frame : device->readAllFrames())
             seen.push_back({frame, now});
     });
-    if (!device->connectDevice()) return false;
+    // As the links connect theirs: virtualcan's bus server keeps to one thread.
+    const bool connecting =
+        plugin == QLatin1String("virtualcan") ? ConnectVirtualCanDevice(*device) : device->connectDevice();
+    if (!connecting) return false;
     return SpinUntil([this] { return device->state() == QCanBusDevice::ConnectedState; });
 }

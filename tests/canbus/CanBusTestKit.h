@@ -19,7 +19,8 @@ quint16 FreeTcpPort();
 
 CanMessage MakeMessage(uint32_t id, std::vector<uint8_t> data, bool extended = false, bool remote = false);
 
-// A device on the main thread that keeps every frame it receives with the moment it saw it.
+// A device on the main thread that keeps every frame it receives with the moment it saw it. A
+// virtualcan device connects as the links' do (ConnectVirtualCanDevice).
 struct PeerDevice {
     struct Seen {
         QCanBusFrame frame;

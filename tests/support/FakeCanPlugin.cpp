@@ -5,7 +5,8 @@
 // Commands: a data frame of identifier kCommandId whose first byte says what to do (see
 // FakeCanCommands.h). Every other frame is echoed back with its identifier plus one. The
 // interface "fake-bitrate" refuses any bit rate as SocketCAN does (an error, yet connected);
-// "fake0" takes any and reports 500000 when none was set.
+// "fake0" takes any and reports 500000 when none was set; "fake-silent" (not listed) starts to
+// connect and never gets there, as a network interface whose peer does not answer.
 
 #include <QCanBusDevice>
 #include <QCanBusFactory>
@@ -57,6 +58,7 @@ public:
 
 protected:
     bool open() override {
+        if (name_ == QLatin1String("fake-silent")) return true;
         const QVariant rate = configurationParameter(BitRateKey);
         if (name_ == QLatin1String("fake-bitrate") && rate.isValid())
             setError(QStringLiteral("Cannot set bitrate to %1.").arg(rate.toUInt()), ConfigurationError);
@@ -138,7 +140,8 @@ public:
     }
 
     QCanBusDevice* createDevice(const QString& interfaceName, QString* errorMessage) const override {
-        if (interfaceName != QLatin1String("fake0") && interfaceName != QLatin1String("fake-bitrate")) {
+        if (interfaceName != QLatin1String("fake0") && interfaceName != QLatin1String("fake-bitrate") &&
+            interfaceName != QLatin1String("fake-silent")) {
             if (errorMessage != nullptr)
                 *errorMessage = QStringLiteral("No such fake interface: %1").arg(interfaceName);
             return nullptr;
