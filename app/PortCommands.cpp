@@ -81,10 +81,7 @@ QString PortCommands::OpenFailureText(const OpenFailureFacts& facts, int error, 
     const QString command = QString::fromStdString(facts.Command);
     const QString answer =
         facts.Answer.empty() ? QStringLiteral("错误应答") : QString::fromStdString(facts.Answer);
-    const QString systemText = facts.SystemText.empty()
-                                   ? QString()
-                                   : QStringLiteral("（系统信息：“") +
-                                         QString::fromStdString(facts.SystemText) + QStringLiteral("”）");
+    const QString systemText = QuotedSystemText(QString::fromStdString(facts.SystemText));
     switch (facts.cause) {
         case Cause::None:
         case Cause::System:
@@ -132,6 +129,13 @@ QString PortCommands::OpenFailureText(const OpenFailureFacts& facts, int error, 
                 .arg(facts.WaitMs)
                 .arg(command);
         case Cause::ListenOnlyNotSet:
+            // A plugin whose controller mode cannot be read or set names no commands.
+            if (command.isEmpty())
+                return QStringLiteral(
+                           "“%"
+                           "1”接口的控制器不能设为只听模式，打开后仍会应答总线上的帧：请在“串口配置”中取消“只"
+                           "听模式”。")
+                    .arg(iface);
             // Only an administrator may switch the mode, and only while the interface is down.
             return QStringLiteral(
                        "CAN接口“%1”不在只听模式：请以管理员身份执行 ip link set %1 down; "

@@ -54,5 +54,9 @@ QString SystemErrorText(int error) {
     if (error == 0) return {};
     QString cause = Cause(error);
     if (cause.isEmpty()) cause = QStringLiteral("系统报告了一个错误，请检查后重试。");
-    return cause + QStringLiteral("（系统信息：“%1”）").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return cause + QuotedSystemText(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString QuotedSystemText(const QString& words) {
+    return words.isEmpty() ? QString() : QStringLiteral("（系统信息：“%1”）").arg(words);
 }

@@ -10,3 +10,7 @@
 
 // The window's text for errno error; an empty text for 0.
 QString SystemErrorText(int error);
+
+// The system's or a library's own words as the detail that follows the window's sentence:
+// "（系统信息：“…”）"; empty for an empty text.
+QString QuotedSystemText(const QString& words);

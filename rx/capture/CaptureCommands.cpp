@@ -96,7 +96,7 @@ QString SaveFailureText(const CaptureSave& save) {
             break;
     }
     if (save.Error().isEmpty()) return cause;
-    return cause + QStringLiteral("（系统信息：“%1”）").arg(save.Error());
+    return cause + QuotedSystemText(save.Error());
 }
 
 int Fraction(uint64_t done, uint64_t total) {

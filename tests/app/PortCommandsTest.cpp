@@ -236,7 +236,13 @@ TEST(OpenFailureText, WordsEachCauseWithWhatToDo) {
         {facts(Cause::CommandUnanswered, "C", "", 0, 1000, "", ""), 0, AdapterKind::Slcan, "/dev/ttyACM0",
          QStringLiteral("适配器在 1000 ms 内没有回答命令 C：请确认所选串口上是 SLCAN "
                         "适配器，且串口波特率与适配器一致。")},
-        {facts(Cause::ListenOnlyNotSet, "", "", 0, 0, "vcan1", ""), 0, AdapterKind::CanBus, "socketcan:vcan1",
+        {facts(Cause::ListenOnlyNotSet, "", "", 0, 0, "peakcan", ""), 0, AdapterKind::CanBus, "peakcan:usb0",
+         QStringLiteral("“peakcan”接口的控制器不能设为只听模式，打开后仍会应答总线上的帧：请在“串口配置”中取"
+                        "消“只听模式”。")},
+        {facts(Cause::ListenOnlyNotSet,
+               "ip link set vcan1 down; ip link set vcan1 type can listen-only on; ip link set vcan1 up", "",
+               0, 0, "vcan1", ""),
+         0, AdapterKind::CanBus, "socketcan:vcan1",
          QStringLiteral(
              "CAN接口“vcan1”不在只听模式：请以管理员身份执行 ip link set vcan1 down; ip link set vcan1 "
              "type can listen-only on; ip link set vcan1 up，或在“串口配置”中取消“只听模式”。")},
