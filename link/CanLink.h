@@ -1,9 +1,10 @@
 #pragma once
 // One CAN adapter, whatever carries its frames: what the window, the send engine, capture and the
-// command-line tools talk to. Three adapters implement it: the 16-byte package adapter on a
-// serial port (RT_CAN), SLCAN on a serial port, and the Qt SerialBus interfaces (SocketCAN and
-// Qt's other plugins, in canbus/). Everything above the link goes through this interface; only
-// the adapter behind it changes.
+// command-line tools talk to. Three adapters implement it, each in its own folder: the 16-byte
+// package adapter on a serial port (RT_CAN, package/), SLCAN on a serial port (slcan/), both over
+// the serial port's code (serial/), and the Qt SerialBus interfaces (SocketCAN and Qt's other
+// plugins, canbus/). Everything above the link goes through this interface; only the adapter
+// behind it changes.
 //
 // Threads: Open, Close, the sends, WithdrawQueued, ClearCounters and the setters run on one
 // controlling thread (the user-interface thread, or a command-line tool's main thread). The
