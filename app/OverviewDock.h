@@ -25,8 +25,6 @@ public:
     void Load();
     // The menu's click: store the flipped switch, then show or hide the dock.
     void ShowOverviewClick();
-    bool Shown() const { return shown_; }
-    QDockWidget* Dock() const { return dock_; }
 
 private:
     void Apply();

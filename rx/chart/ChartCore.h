@@ -85,8 +85,6 @@ public:
     void ScrollCheckClicked(bool checked, bool portOpen);
     // "显示宽度" changed.
     void DisplayWidthChanged(double width, bool portOpen);
-    bool ScrollChecked() const { return scrollChecked_; }
-    double DisplayWidth() const { return displayWidth_; }
 
     // ZoomMark: 1 while the user has zoomed the chart.
     int ZoomMark() const { return zoomMark_; }

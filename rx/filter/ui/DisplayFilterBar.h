@@ -24,8 +24,6 @@ public:
     // Shows text and applies it at once, as if typed and confirmed.
     void SetText(const QString& text);
     QString Text() const;
-    // The text of the filter in force (the last one that parsed).
-    const QString& AppliedText() const { return applied_; }
     // The bad parts' messages, one a line, while the line holds a text that does not parse;
     // empty otherwise.
     const QString& Error() const { return error_; }

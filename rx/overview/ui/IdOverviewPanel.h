@@ -33,7 +33,6 @@ public:
     QTableView* HeldIdView() const;
     // Wide enough for ID to 周期 with the table's frame and vertical scroll bar.
     int PreferredWidth() const;
-    QSortFilterProxyModel* Sorted() const { return sorted_; }
     // The selected rows (or the current one) in the order shown, as rows of the model.
     QList<int> SelectedRows() const;
     // The row actions, also for a caller without a menu.

@@ -458,10 +458,6 @@ int TraceView::RowsOnScreen() const {
     return std::max(1, (viewport()->height() + rowHeight_ - 1) / rowHeight_);
 }
 
-bool TraceView::HasSelection() const {
-    return SelectedCount() > 0;
-}
-
 uint64_t TraceView::SelectedCount() const {
     if (!selecting_ || rows_ == 0 || store_.Count() == 0) return 0;
     const uint64_t lo = std::max(std::min(anchorSeq_, cursorSeq_), store_.FirstSequence());

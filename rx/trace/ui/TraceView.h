@@ -83,7 +83,6 @@ public:
     void SelectRows(uint64_t first, uint64_t last);
     void SelectAll();
     void ClearSelection();
-    bool HasSelection() const;
     uint64_t SelectedCount() const;
     // Whether a row (0 = the oldest line shown) is selected.
     bool RowSelected(uint64_t row) const;
