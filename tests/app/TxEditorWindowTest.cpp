@@ -12,7 +12,7 @@
 #include <array>
 
 #include "AppFixture.h"
-#include "TEditTxForm.h"
+#include "EditTxForm.h"
 #include "TxArea.h"
 #include "TxGridModel.h"
 #include "TxPage.h"

@@ -12,12 +12,12 @@
 #include <QSqlRecord>
 #include <QTabBar>
 
+#include "EditTxForm.h"
 #include "GroupColumns.h"
 #include "LinkSender.h"
 #include "PtyPair.h"
 #include "RtCan.h"
 #include "SendEngine.h"
-#include "TEditTxForm.h"
 #include "TestFrames.h"
 #include "TxGridPanel.h"
 #include "TxPage.h"

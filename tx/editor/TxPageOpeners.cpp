@@ -3,7 +3,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "TEditTxForm.h"
+#include "EditTxForm.h"
 #include "TxArea.h"
 #include "TxPage.h"
 

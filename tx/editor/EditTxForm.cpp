@@ -1,4 +1,4 @@
-#include "TEditTxForm.h"
+#include "EditTxForm.h"
 
 #include <QEvent>
 #include <QGroupBox>
