@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "GridDialogFit.h"
 #include "GridView.h"
 #include "GroupColumns.h"
+#include "MaskedEdit.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "TxArea.h"
@@ -54,14 +54,6 @@ std::vector<TxColumnSpec> FieldColumns() {
     return columns;
 }
 
-QLineEdit* MaskedEdit(QWidget* parent, const char* name, const QString& mask, int x, int y) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setValidator(new QRegularExpressionValidator(AnchoredMask(mask), edit));
-    edit->setGeometry(x, y, 121, 21);
-    return edit;
-}
-
 QLabel* Label(QWidget* parent, const char* name, const QString& text, int x, int y, QWidget* buddy) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -94,10 +86,12 @@ TEditTxForm::TEditTxForm(TxArea& area, ConfigDatabase* db, Prompter& prompter, Q
     cxGroupBox1_ = new QGroupBox(this);
     cxGroupBox1_->setObjectName(QStringLiteral("cxGroupBox1"));
     cxGroupBox1_->setFixedHeight(49);
-    cxTextEditName_ = MaskedEdit(cxGroupBox1_, "cxTextEditName", QString::fromLatin1(masks::kName), 104, 16);
-    cxTextEditName_->setAccessibleName(QStringLiteral("页名称"));
-    cxTextEditID_ = MaskedEdit(cxGroupBox1_, "cxTextEditID", QString::fromLatin1(masks::kHexId8), 296, 16);
-    cxTextEditID_->setAccessibleName(QStringLiteral("ID"));
+    cxTextEditName_ = MaskedEdit(cxGroupBox1_, QStringLiteral("cxTextEditName"),
+                                 QString::fromLatin1(masks::kName), QStringLiteral("页名称"));
+    cxTextEditName_->setGeometry(104, 16, 121, 21);
+    cxTextEditID_ = MaskedEdit(cxGroupBox1_, QStringLiteral("cxTextEditID"),
+                               QString::fromLatin1(masks::kHexId8), QStringLiteral("ID"));
+    cxTextEditID_->setGeometry(296, 16, 121, 21);
     cxlbl3_ = Label(cxGroupBox1_, "cxlbl3", QStringLiteral("页名称："), 100, 19, cxTextEditName_);
     cxlbl1_ = Label(cxGroupBox1_, "cxlbl1", QStringLiteral("ID："), 292, 19, cxTextEditID_);
     layout->addWidget(cxGroupBox1_);

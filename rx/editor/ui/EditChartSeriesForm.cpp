@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -20,6 +19,7 @@
 #include "GridDialogFit.h"
 #include "GridNavigator.h"
 #include "GridView.h"
+#include "MaskedEdit.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -32,11 +32,7 @@ using namespace series_editor;
 
 namespace {
 QLineEdit* AxisEdit(QWidget* parent, const QString& name, const QString& accessible) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setAccessibleName(accessible);
-    edit->setValidator(
-        new QRegularExpressionValidator(AnchoredMask(QString::fromLatin1(masks::kName)), edit));
+    QLineEdit* edit = MaskedEdit(parent, name, QString::fromLatin1(masks::kName), accessible);
     edit->setFixedWidth(121);
     return edit;
 }

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "GridDialogFit.h"
 #include "GridNavigator.h"
 #include "GridView.h"
+#include "MaskedEdit.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
 #include "RxChart.h"
@@ -30,14 +30,6 @@
 using namespace chart_page_editor;
 
 namespace {
-QLineEdit* MaskedEdit(QWidget* parent, const QString& name, const char* mask, const QString& accessible) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setAccessibleName(accessible);
-    edit->setValidator(new QRegularExpressionValidator(AnchoredMask(QString::fromLatin1(mask)), edit));
-    return edit;
-}
-
 // The cells: a fixed drop-down of the two kinds, masked edits for the rest.
 GridCell CellOf(const QModelIndex& index) {
     if (index.column() == ColType)
@@ -63,9 +55,12 @@ TEditRxChartForm::TEditRxChartForm(ConfigDatabase& db, Prompter& prompter, RxCha
     top_ = new QGroupBox(this);
     top_->setObjectName(QStringLiteral("cxGroupBox1"));
     auto* fields = new QHBoxLayout(top_);
-    name_ = MaskedEdit(top_, QStringLiteral("cxTextEditName"), masks::kName, QStringLiteral("页名称"));
-    width_ = MaskedEdit(top_, QStringLiteral("cxMaskEditWidth"), masks::kCount, QStringLiteral("宽度份数"));
-    height_ = MaskedEdit(top_, QStringLiteral("cxMaskEditHeight"), masks::kCount, QStringLiteral("高度份数"));
+    name_ = MaskedEdit(top_, QStringLiteral("cxTextEditName"), QString::fromLatin1(masks::kName),
+                       QStringLiteral("页名称"));
+    width_ = MaskedEdit(top_, QStringLiteral("cxMaskEditWidth"), QString::fromLatin1(masks::kCount),
+                        QStringLiteral("宽度份数"));
+    height_ = MaskedEdit(top_, QStringLiteral("cxMaskEditHeight"), QString::fromLatin1(masks::kCount),
+                         QStringLiteral("高度份数"));
     const std::pair<const char*, QLineEdit*> labelled[] = {
         {"页名称：", name_}, {"宽度份数：", width_}, {"高度份数：", height_}};
     for (const auto& [text, edit] : labelled) {
