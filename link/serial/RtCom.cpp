@@ -91,11 +91,7 @@ int ConfigureRaw(int fd) {
 
 }  // namespace
 
-RT_COM::RT_COM(int32_t maxPayload, bool framingEnabled)
-    : framingEnabled_(framingEnabled),
-      bufferSize_(2 * std::max<int32_t>(maxPayload, 0) + 2),
-      txBuffer_(static_cast<size_t>(bufferSize_), 0),
-      parser_(lostPackages_, static_cast<size_t>(bufferSize_)) {}
+RT_COM::RT_COM(size_t maxPackageBytes) : maxPackageBytes_(maxPackageBytes) {}
 
 RT_COM::~RT_COM() {
     Close();
@@ -265,7 +261,8 @@ void RT_COM::ReaderLoop() {
     uint8_t buffer[kReadChunk];
     int pending = 0;
     // The bytes of the buffer come from up to kReadChunk reads: where each one ended and when it
-    // was made, so a package gets the time its last byte was read, not the time it is handed on.
+    // was made, so the protocol sees each read with its own time (a package gets the time its
+    // last byte was read), not the time the batch is handed on.
     int readEnds[kReadChunk];
     int64_t readMicros[kReadChunk];
     int reads = 0;
@@ -274,20 +271,10 @@ void RT_COM::ReaderLoop() {
     auto deliver = [&] {
         if (pending == 0) return;
         OnBytes(buffer, static_cast<uint32_t>(pending));
-        if (!framingEnabled_) {
-            int start = 0;
-            for (int read = 0; read < reads; ++read) {
-                OnReadBytes(buffer + start, static_cast<uint32_t>(readEnds[read] - start), readMicros[read]);
-                start = readEnds[read];
-            }
-        } else {
-            int read = 0;
-            for (int i = 0; i < pending; ++i) {
-                while (read + 1 < reads && i >= readEnds[read])
-                    ++read;
-                if (parser_.ParseByte(buffer[i]))
-                    OnPackage(parser_.Payload(), parser_.PackageLength(), readMicros[read]);
-            }
+        int start = 0;
+        for (int read = 0; read < reads; ++read) {
+            OnReadBytes(buffer + start, static_cast<uint32_t>(readEnds[read] - start), readMicros[read]);
+            start = readEnds[read];
         }
         pending = 0;
         reads = 0;
@@ -384,64 +371,8 @@ uint32_t RT_COM::WriteNow(const uint8_t* bytes, uint32_t count, uint32_t timeLim
     return written;
 }
 
-uint32_t RT_COM::SendPackage(const uint8_t* payload, uint32_t length, uint32_t timeLimitMs) {
-    if (payload == nullptr || !framingEnabled_) return 0;
-    // Refused rather than written past the transmit buffer.
-    if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return 0;
-    if (!IsOpen()) return 0;
-    if (sendMode_ == SendMode::Queued) {
-        size_t size = 0;
-        return Enqueue(payload, length, size) == QueueResult::Queued ? static_cast<uint32_t>(size) : 0;
-    }
-    const size_t size = EncodePackage(payload, length, txBuffer_.data());
-    const uint32_t written = Write(txBuffer_.data(), static_cast<uint32_t>(size), timeLimitMs);
-    // Part of a package on the line is garbage to the adapter, not a sent package.
-    if (written != size) return 0;
-    txPackages_.fetch_add(1, std::memory_order_relaxed);
-    return written;
-}
-
-QueueResult RT_COM::QueuePackage(const uint8_t* payload, uint32_t length, uint32_t bits) {
-    size_t size = 0;
-    return Enqueue(payload, length, size, nullptr, SendQueue::kNoOwner, bits);
-}
-
-QueueResult RT_COM::QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner,
-                                   uint32_t bits) {
-    size_t size = 0;
-    return Enqueue(payload, length, size, &due, owner, bits);
-}
-
 size_t RT_COM::WithdrawQueued(uint64_t owner, TimePoint after) {
     return sendQueue_ ? sendQueue_->Withdraw(owner, after) : 0;
-}
-
-QueueResult RT_COM::Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due,
-                            uint64_t owner, uint32_t bits) {
-    if (payload == nullptr || !framingEnabled_ || sendMode_ != SendMode::Queued) return QueueResult::Invalid;
-    if (length > kMaxSendPayload || MaxEncodedLength(length) > txBuffer_.size()) return QueueResult::Invalid;
-    if (!IsOpen()) return QueueResult::Closed;
-    if (Health().Down()) {
-        refusedSends_.fetch_add(1, std::memory_order_relaxed);
-        return QueueResult::LinkDown;
-    }
-    size = EncodePackage(payload, length, txBuffer_.data());
-    return Push(txBuffer_.data(), size, due, owner, bits);
-}
-
-QueueResult RT_COM::Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner,
-                         uint32_t bits) {
-    // Without a moment the package is due now.
-    const bool queued =
-        sendQueue_->Push(bytes, size, due != nullptr ? *due : SendQueue::Clock::now(), owner, bits);
-    if (!queued) {
-        if (owner != kCommandOwner) {
-            refusedSends_.fetch_add(1, std::memory_order_relaxed);
-            sendStalled_.store(true, std::memory_order_relaxed);
-        }
-        return QueueResult::Full;
-    }
-    return QueueResult::Queued;
 }
 
 QueueResult RT_COM::QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner,
@@ -454,7 +385,14 @@ QueueResult RT_COM::QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due,
         if (owner != kCommandOwner) refusedSends_.fetch_add(1, std::memory_order_relaxed);
         return QueueResult::LinkDown;
     }
-    return Push(bytes, size, &due, owner, bits);
+    if (!sendQueue_->Push(bytes, size, due, owner, bits)) {
+        if (owner != kCommandOwner) {
+            refusedSends_.fetch_add(1, std::memory_order_relaxed);
+            sendStalled_.store(true, std::memory_order_relaxed);
+        }
+        return QueueResult::Full;
+    }
+    return QueueResult::Queued;
 }
 
 void RT_COM::WriterLoop() {
@@ -527,7 +465,7 @@ bool RT_COM::SetSendMode(SendMode mode) {
     if (reader_.joinable()) return false;
     sendMode_ = mode;
     if (mode == SendMode::Queued && !sendQueue_)
-        sendQueue_ = std::make_unique<SendQueue>(kSendQueuePackages, kSendQueueBytes, txBuffer_.size());
+        sendQueue_ = std::make_unique<SendQueue>(kSendQueuePackages, kSendQueueBytes, maxPackageBytes_);
     return true;
 }
 
@@ -545,17 +483,8 @@ size_t RT_COM::QueuedPackages() const {
     return sendQueue_ ? sendQueue_->Size() : 0;
 }
 
-bool RT_COM::SetPackageCallback(PackageCallback callback, void* user) {
-    // The reader thread reads the pair without a lock: it may change only while no reader runs.
-    // Starting and joining the thread order these writes before and after its reads.
-    if (reader_.joinable()) return false;
-    packageCallback_ = callback;
-    packageUser_ = user;
-    return true;
-}
-
 bool RT_COM::SetReleaseObserver(ReleaseObserver observer, void* user) {
-    // The writer thread reads the pair without a lock, as the reader reads its callbacks.
+    // The writer thread reads the pair without a lock, as the reader reads its callback.
     if (reader_.joinable()) return false;
     releaseObserver_ = observer;
     releaseUser_ = user;
@@ -563,6 +492,8 @@ bool RT_COM::SetReleaseObserver(ReleaseObserver observer, void* user) {
 }
 
 bool RT_COM::SetBytesCallback(BytesCallback callback, void* user) {
+    // The reader thread reads the pair without a lock: it may change only while no reader runs.
+    // Starting and joining the thread order these writes before and after its reads.
     if (reader_.joinable()) return false;
     bytesCallback_ = callback;
     bytesUser_ = user;
@@ -577,11 +508,6 @@ void RT_COM::ClearCounters() {
     lostPackages_.store(0, std::memory_order_relaxed);
     refusedSends_.store(0, std::memory_order_relaxed);
     droppedSends_.store(0, std::memory_order_relaxed);
-}
-
-void RT_COM::OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) {
-    if (packageCallback_ != nullptr) packageCallback_(packageUser_, payload, length, micros);
-    rxPackages_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RT_COM::OnBytes(const uint8_t* data, uint32_t length) {

@@ -1,24 +1,27 @@
 #pragma once
 // The serial port: exclusive open of a device at any baud rate (8N1, raw), a reader thread that
-// feeds received bytes through the package parser, framed sends, five traffic counters, two
-// counters of sends that never reached the line, and a view of the line's health.
+// hands each read's bytes, with the time of the read, to the adapter's protocol, a writer thread
+// with a bounded send queue, five traffic counters, two counters of sends that never reached the
+// line, and a view of the line's health. It knows no protocol: the adapters on a serial port
+// (RT_CAN's packages, SLCAN's lines) read the bytes through OnReadBytes and queue what they
+// write, ready for the line, through QueueRaw.
 //
-// Sends go out in one of two ways (SendMode). Blocking: Write and SendPackage write on the
+// Sends go out in one of two ways (SendMode). Blocking: Write and the adapters' sends write on the
 // calling thread and wait for the line up to their time limit (the command-line tools). Queued:
-// SendPackage only copies the package into a bounded send queue and a second thread of the
-// link, the writer thread, puts it on the line, waiting for the line as long as it must; the
-// calling thread never waits for the adapter (the window). A queued package may carry the moment
-// it is due (QueuePackageAt): the writer thread holds it until then on the monotonic clock and
-// writes it at that moment, never before; its owner may withdraw it until then.
+// a send only copies the package into a bounded send queue and a second thread of the link, the
+// writer thread, puts it on the line, waiting for the line as long as it must; the calling
+// thread never waits for the adapter (the window). A queued package may carry the moment it is
+// due: the writer thread holds it until then on the monotonic clock and writes it at that
+// moment, never before; its owner may withdraw it until then.
 //
-// Threads: Open, Close, Write, SendPackage, QueuePackage, QueuePackageAt, WithdrawQueued,
-// ClearCounters and the setters run on one controlling thread (the user-interface thread). The
-// link makes two threads per open port: Open starts the reader thread and, in queued mode, the
-// writer thread; Close (and the destructor) stops both and joins them. The reader thread runs
-// OnBytes, the parser and OnPackage (and so the callbacks), or OnReadBytes for a link that reads
-// lines of its own. The writer thread (queued mode) takes packages from the send queue, which has
-// its own lock and condition variable, waits for each one's moment there (a withdrawal, a new
-// package or Close wakes it), writes it, and then calls the release observer.
+// Threads: Open, Close, Write, the adapters' sends, WithdrawQueued, ClearCounters and the setters
+// run on one controlling thread (the user-interface thread). The link makes two threads per open
+// port: Open starts the reader thread and, in queued mode, the writer thread; Close (and the
+// destructor) stops both and joins them. The reader thread runs OnBytes (and so the bytes
+// callback) and then OnReadBytes, the adapter's protocol. The writer thread (queued mode) takes
+// packages from the send queue, which has its own lock and condition variable, waits for each
+// one's moment there (a withdrawal, a new package or Close wakes it), writes it, and then calls
+// the release observer.
 // The getters of the counters and of the health view read relaxed atomics, on any thread: a
 // reader accepts a value that is a moment old. Close must never be called from the reader or
 // the writer thread.
@@ -34,7 +37,6 @@
 #include <vector>
 
 #include "CanLink.h"
-#include "FrameCodec.h"
 
 class SendQueue;
 
@@ -42,18 +44,13 @@ class SendQueue;
 enum class QueueResult {
     Queued,    // in the send queue; TxPackages counts it once it is wholly on the line
     Closed,    // the port is not open: nothing counted
-    Invalid,   // no payload, too large, or a link without framing: nothing counted
+    Invalid,   // nothing to send, too large, or not in queued mode: nothing counted
     Full,      // refused, counted: the queue is full because the adapter takes no bytes
     LinkDown,  // refused, counted: the line hung up or failed three times in a row
 };
 
 class RT_COM {
 public:
-    // micros: the wall-clock time at which the package's last byte was read, in microseconds
-    // since 1970-01-01 UTC. Times of one opening of the port advance with the monotonic clock
-    // from the wall-clock time of its first read, so a step of the system clock (NTP, the user)
-    // never reorders or bunches them.
-    using PackageCallback = void (*)(void* user, const uint8_t* payload, uint32_t length, int64_t micros);
     using BytesCallback = void (*)(void* user, const uint8_t* data, uint32_t length);
     using TimePoint = std::chrono::steady_clock::time_point;
     // What the writer thread did with one queued package.
@@ -63,13 +60,12 @@ public:
     // "Wait until the write completes": bounded as the driver's write timeouts bounded it,
     // 1000 ms per byte plus 50,000 ms.
     static constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
-    // SendPackage refuses larger payloads instead of writing past its buffer.
-    static constexpr uint32_t kMaxSendPayload = 4094;
     // The send queue's bounds: a few thousand CAN packages (21 to 38 bytes each when framed).
     static constexpr size_t kSendQueuePackages = 4096;
     static constexpr size_t kSendQueueBytes = kSendQueuePackages * 40;
 
-    RT_COM(int32_t maxPayload, bool framingEnabled);
+    // maxPackageBytes: the largest package the send queue takes, as its adapter writes it.
+    explicit RT_COM(size_t maxPackageBytes);
     virtual ~RT_COM();
     RT_COM(const RT_COM&) = delete;
     RT_COM& operator=(const RT_COM&) = delete;
@@ -95,29 +91,15 @@ public:
     SendMode GetSendMode() const { return sendMode_; }
 
     // Blocking mode: bytes written; 0 on failure. A write that puts only part of the bytes on
-    // the line within the limit gives what was written (SendPackage treats that as a failure).
-    // Queued mode: 0 and nothing written, since only the writer thread writes the line.
+    // the line within the limit gives what was written (an adapter's send treats that as a
+    // failure). Queued mode: 0 and nothing written, since only the writer thread writes the line.
     uint32_t Write(const uint8_t* bytes, uint32_t count, uint32_t timeLimitMs);
-    // Blocking mode: bytes written for the framed package; 0 when refused, closed, or not wholly
-    // written. Queued mode: the framed package's size when it was queued (the limit is not
-    // used), 0 otherwise (QueuePackage tells why).
-    uint32_t SendPackage(const uint8_t* payload, uint32_t length, uint32_t timeLimitMs);
-    // Queued mode: frames the payload and queues it; never waits for the line. Blocking mode:
-    // Invalid, nothing sent.
-    // bits: the bits the package's frame takes on the bus, handed to the release observer.
-    QueueResult QueuePackage(const uint8_t* payload, uint32_t length, uint32_t bits = 0);
-    // Queued mode: the same, but the writer thread holds the package until `due` (monotonic
-    // clock) and owner (not 0) may withdraw it until then. Packages due at the same moment go out
-    // in the order they were queued.
-    QueueResult QueuePackageAt(const uint8_t* payload, uint32_t length, TimePoint due, uint64_t owner,
-                               uint32_t bits = 0);
     // Takes back owner's queued packages due after `after` that the writer thread has not taken
     // yet; gives how many. They are not counted anywhere: they were never due.
     size_t WithdrawQueued(uint64_t owner, TimePoint after);
 
     // Register before Open. While the port is open the reader thread calls the registered pair,
     // so a change is refused then (false) and the old pair stays; once closed, a call replaces it.
-    bool SetPackageCallback(PackageCallback callback, void* user);
     bool SetBytesCallback(BytesCallback callback, void* user);
     // Called on the writer thread after each queued package's write (measurements). The same
     // rule as for the callbacks: set while closed.
@@ -137,7 +119,7 @@ public:
     size_t QueuedPackages() const;
 
     // errno of the last failed call (0 when none). A read error seen here comes after every
-    // package that the reader thread handed over before it.
+    // byte that the reader thread handed over before it.
     int LastError() const { return lastError_.load(std::memory_order_acquire); }
     // The port and baud rate last asked for (kept even when the open failed).
     const std::string& PortName() const { return portName_; }
@@ -149,11 +131,13 @@ protected:
     // without counting them.
     static constexpr uint64_t kCommandOwner = ~uint64_t(0);
 
-    // Reader thread. Default versions call the registered callback, then count.
-    virtual void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros);
+    // Reader thread. The default calls the registered bytes callback, then counts.
     virtual void OnBytes(const uint8_t* data, uint32_t length);
-    // Reader thread, for a link without framing (a line protocol of its own): the bytes of one
-    // read, in order, with the time of that read, after OnBytes has seen the batch they are in.
+    // Reader thread, the adapter's protocol: the bytes of one read, in order, with the time of
+    // that read, after OnBytes has seen the batch they are in. micros: the wall-clock time of the
+    // read in microseconds since 1970-01-01 UTC. Times of one opening of the port advance with
+    // the monotonic clock from the wall-clock time of its first read, so a step of the system
+    // clock (NTP, the user) never reorders or bunches them.
     virtual void OnReadBytes(const uint8_t* data, uint32_t length, int64_t micros);
     // Reader thread: on every wake-up of the reader, at least once a second while the port is open.
     virtual void OnReaderWake();
@@ -163,10 +147,11 @@ protected:
     // WriteNow may put a last word on the line.
     virtual void OnClosing();
 
-    // Queued mode: queues bytes as they are, without framing, to reach the line at `due`; the
+    // Queued mode: queues bytes as they are, ready for the line, to reach it at `due`; the
     // controlling thread's frames, and (owner kCommandOwner) the link's commands from the
-    // controlling or the reader thread. Refusals are counted as for QueuePackageAt, except for
-    // commands.
+    // controlling or the reader thread. A package refused because the line is down or the queue
+    // is full is counted in RefusedSends, except for commands. bits: the bits the package's
+    // frame takes on the bus, handed to the release observer.
     QueueResult QueueRaw(const uint8_t* bytes, uint32_t size, TimePoint due, uint64_t owner,
                          uint32_t bits = 0);
     // Write whatever the send mode: only where no writer thread runs (blocking mode, OnClosing).
@@ -189,16 +174,8 @@ private:
     // An error; hangUp when it says the peer is gone (POLLHUP, end of file, EIO, ENXIO).
     void LineFailed(bool hangUp);
     void StopThreads();
-    // Controlling thread: QueuePackage(At), also giving the framed size. Without a due moment the
-    // package is due at once.
-    QueueResult Enqueue(const uint8_t* payload, uint32_t length, size_t& size, const TimePoint* due = nullptr,
-                        uint64_t owner = 0, uint32_t bits = 0);
-    // Pushes a ready package into the send queue, counting a refusal unless it is a command.
-    QueueResult Push(const uint8_t* bytes, size_t size, const TimePoint* due, uint64_t owner, uint32_t bits);
 
-    void* packageUser_ = nullptr;
     void* bytesUser_ = nullptr;
-    PackageCallback packageCallback_ = nullptr;
     BytesCallback bytesCallback_ = nullptr;
     ReleaseObserver releaseObserver_ = nullptr;
     void* releaseUser_ = nullptr;
@@ -224,9 +201,5 @@ private:
     int32_t baudRate_ = 0;
     // When the device was last closed: the next Open waits out the settling pause from there.
     std::optional<std::chrono::steady_clock::time_point> closedAt_;
-    bool framingEnabled_;
-    int32_t bufferSize_;
-    // Controlling thread: the package being sent or queued. The writer thread has its own.
-    std::vector<uint8_t> txBuffer_;
-    PackageParser parser_;
+    const size_t maxPackageBytes_;
 };

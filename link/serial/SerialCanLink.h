@@ -18,7 +18,7 @@ public:
     using ReleaseObserver = CanLink::ReleaseObserver;
     using RT_COM::kNoTimeLimit;
 
-    SerialCanLink(int32_t maxPayload, bool framingEnabled) : RT_COM(maxPayload, framingEnabled) {}
+    explicit SerialCanLink(size_t maxPackageBytes) : RT_COM(maxPackageBytes) {}
 
     bool IsOpen() const override { return RT_COM::IsOpen(); }
     const AdapterDesc& Adapter() const override { return adapter_; }

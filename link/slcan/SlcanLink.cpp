@@ -30,8 +30,8 @@ std::string Named(const char* command) {
 
 }  // namespace
 
-// The serial port's buffers and send queue take lines up to the longest frame line.
-SlcanLink::SlcanLink() : SerialCanLink(static_cast<int32_t>(kSlcanFrameMax), false) {}
+// The send queue takes lines up to the longest frame line.
+SlcanLink::SlcanLink() : SerialCanLink(kSlcanFrameMax) {}
 
 SlcanLink::~SlcanLink() {
     // The reader and writer threads call this class's hooks, and Close sends "C" through it: end

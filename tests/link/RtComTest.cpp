@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PtyPair.h"
+#include "RtCan.h"
 #include "RtCom.h"
 #include "TestFrames.h"
 #include "WaitUntil.h"
@@ -57,6 +58,19 @@ struct Received {
     }
 };
 
+// The package framing as the adapter's serial port carries it: every package whose checksum is
+// right reaches the package callback and the counter, whatever its length (RT_CAN itself keeps
+// only its 16-byte frames).
+class PackagePort : public RT_CAN {
+protected:
+    void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) override {
+        PackageReceived(payload, length, micros);
+    }
+};
+
+// The plain serial port, its send queue sized for the package adapter's largest package.
+constexpr size_t kPortPackageBytes = RT_CAN::kPackageBufferBytes;
+
 long long Millis(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
@@ -66,7 +80,7 @@ TEST(RtCom, OpensPseudoTerminalAtAnyBaudRate) {
     ASSERT_TRUE(pty.Ok());
     for (int32_t baud : {115200, 921600, 3000000, 9600, 12345}) {
         SCOPED_TRACE(baud);
-        RT_COM link(4096, true);
+        RT_COM link(kPortPackageBytes);
         EXPECT_TRUE(link.Open(pty.SlavePath(), baud)) << "errno " << link.LastError();
         EXPECT_TRUE(link.IsOpen());
         EXPECT_EQ(link.BaudRate(), baud);
@@ -97,7 +111,7 @@ TEST(RtCom, FailedOpensKeepTheSettingsAndTheError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port + " @ " + std::to_string(c.baud));
-        RT_COM link(4096, true);
+        RT_COM link(kPortPackageBytes);
         EXPECT_FALSE(link.Open(c.port, c.baud));
         EXPECT_FALSE(link.IsOpen());
         EXPECT_EQ(link.LastError(), c.error);
@@ -106,15 +120,15 @@ TEST(RtCom, FailedOpensKeepTheSettingsAndTheError) {
     }
     unlink(plain);
     // A failed open leaves the port free for the next owner.
-    RT_COM link(4096, true);
+    RT_COM link(kPortPackageBytes);
     EXPECT_TRUE(link.Open(pty.SlavePath(), 115200));
 }
 
 TEST(RtCom, BusyPortIsRefused) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    RT_COM first(4096, true);
-    RT_COM second(4096, true);
+    RT_COM first(kPortPackageBytes);
+    RT_COM second(kPortPackageBytes);
     ASSERT_TRUE(first.Open(pty.SlavePath(), 115200));
     EXPECT_FALSE(second.Open(pty.SlavePath(), 115200));
     EXPECT_EQ(second.LastError(), EBUSY);
@@ -134,7 +148,7 @@ TEST(RtCom, OpenWithTheSameSettingsChangesNothing) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     Received rx;
-    RT_COM link(4096, true);
+    PackagePort link;
     link.SetPackageCallback(&Received::OnPackage, &rx);
     ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
 
@@ -165,7 +179,7 @@ TEST(RtCom, APackageIsTimedWhenItsLastByteIsRead) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     Received rx;
-    RT_COM link(4096, true);
+    PackagePort link;
     link.SetPackageCallback(&Received::OnPackage, &rx);
     ASSERT_TRUE(link.Open(pty.SlavePath(), 921600));
 
@@ -205,7 +219,7 @@ TEST(RtCom, APackageIsTimedWhenItsLastByteIsRead) {
 TEST(RtCom, CloseReturnsSoonWithoutData) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    RT_COM link(4096, true);
+    RT_COM link(kPortPackageBytes);
     ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     std::this_thread::sleep_for(50ms);
     auto start = Clock::now();
@@ -222,7 +236,7 @@ TEST(RtCom, WritesSendsAndCounts) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     Received rx;
-    RT_COM link(4096, true);
+    PackagePort link;
     link.SetPackageCallback(&Received::OnPackage, &rx);
 
     const Bytes payload = {0x01, 0xAA, 0x55, 0xA5};
@@ -244,12 +258,12 @@ TEST(RtCom, WritesSendsAndCounts) {
     EXPECT_EQ(link.GetTxPackages(), 1u);
 
     // Too large for the transmit buffer: refused, nothing written.
-    const Bytes big(RT_COM::kMaxSendPayload + 1, 0x11);
+    const Bytes big(RT_CAN::kMaxSendPayload + 1, 0x11);
     EXPECT_EQ(link.SendPackage(big.data(), static_cast<uint32_t>(big.size()), 1000), 0u);
     // The worst case: every payload byte and the checksum stuffed.
     const Bytes largest = [] {
         for (size_t escapes = 0; escapes < 256; ++escapes) {
-            Bytes p(RT_COM::kMaxSendPayload, 0xAA);
+            Bytes p(RT_CAN::kMaxSendPayload, 0xAA);
             std::fill(p.begin(), p.begin() + static_cast<long>(escapes), 0xA5);
             uint8_t sum = 0;
             for (uint8_t b : p)
@@ -259,8 +273,8 @@ TEST(RtCom, WritesSendsAndCounts) {
         return Bytes();
     }();
     const uint32_t largestSize = static_cast<uint32_t>(EncodeBytes(largest).size());
-    EXPECT_EQ(largestSize, MaxEncodedLength(RT_COM::kMaxSendPayload));
-    EXPECT_EQ(link.SendPackage(largest.data(), RT_COM::kMaxSendPayload, 5000), largestSize);
+    EXPECT_EQ(largestSize, MaxEncodedLength(RT_CAN::kMaxSendPayload));
+    EXPECT_EQ(link.SendPackage(largest.data(), RT_CAN::kMaxSendPayload, 5000), largestSize);
     EXPECT_EQ(pty.Read(largestSize, 5s).size(), largestSize);
     EXPECT_EQ(link.GetTxPackages(), 2u);
     EXPECT_EQ(link.GetTxBytes(), 4u + wire.size() + largestSize);
@@ -290,8 +304,7 @@ TEST(RtCom, UnframedLinkHandsOverBytesOnly) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     Received rx;
-    RT_COM link(16, false);
-    link.SetPackageCallback(&Received::OnPackage, &rx);
+    RT_COM link(16);
     link.SetBytesCallback(&Received::OnBytes, &rx);
     ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     const Bytes wire = EncodeBytes({1, 2, 3});
@@ -300,14 +313,12 @@ TEST(RtCom, UnframedLinkHandsOverBytesOnly) {
     EXPECT_EQ(rx.bytes, wire);
     EXPECT_EQ(link.GetRxBytes(), wire.size());
     EXPECT_EQ(link.GetRxPackages(), 0u);
-    EXPECT_EQ(rx.PackageCount(), 0u);
-    EXPECT_EQ(link.SendPackage(wire.data(), 3, 100), 0u);
 }
 
 TEST(RtCom, PartialPackageIsNotASentPackage) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    RT_COM link(4096, true);
+    RT_CAN link;
     ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     // Nobody reads the master side: the line fills up and a package gets stuck halfway.
     const Bytes payload(4000, 0x42);
@@ -347,7 +358,7 @@ double ProcessCpuSeconds() {
 TEST(RtCom, UnpluggedAdapterDoesNotSpinTheReader) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    RT_COM link(4096, true);
+    RT_COM link(kPortPackageBytes);
     ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
     pty.CloseMaster();
     ASSERT_TRUE(WaitUntil([&] { return link.LastError() != 0; }));
@@ -370,7 +381,7 @@ TEST(RtCom, UnpluggedAdapterDoesNotSpinTheReader) {
 // Open, close and open again at once: the exclusive mode must not outlive the close, or anyone
 // but root is locked out of the port until it is recreated.
 int OpenCloseOpen(const std::string& path) {
-    RT_COM link(4096, true);
+    RT_COM link(kPortPackageBytes);
     if (!link.Open(path, 115200)) return 10 + link.LastError() % 100;
     link.Close();
     if (!link.Open(path, 115200)) return 110 + link.LastError() % 100;
@@ -422,7 +433,7 @@ TEST(RtCom, ProgramDyingWithThePortOpenLeavesItFree) {
         ASSERT_GE(holder, 0);
         if (holder == 0) {
             close(opened[0]);
-            auto* link = new RT_COM(4096, true);  // never destroyed: nothing runs Close
+            auto* link = new RT_COM(kPortPackageBytes);  // never destroyed: nothing runs Close
             const char ok = link->Open(pty.SlavePath(), 115200) ? 1 : 0;
             if (write(opened[1], &ok, 1) != 1 || ok == 0) _exit(3);
             if (death == Death::ExitWithoutClose) _exit(0);
@@ -461,7 +472,7 @@ TEST(RtCom, OpenWithoutAReaderThreadLeavesTheLinkClosed) {
             return kLimitNotEnforced;
         } catch (const std::system_error&) {
         }
-        RT_COM link(4096, true);
+        RT_COM link(kPortPackageBytes);
         if (link.Open(pty.SlavePath(), 115200)) return 6;
         if (link.LastError() != EAGAIN) return 7;
         if (link.IsOpen()) return 8;
@@ -480,7 +491,7 @@ TEST(RtCom, CallbacksChangeOnlyWhileClosed) {
     ASSERT_TRUE(pty.Ok());
     Received first;
     Received second;
-    RT_COM link(4096, true);
+    PackagePort link;
     ASSERT_TRUE(link.SetPackageCallback(&Received::OnPackage, &first));
     ASSERT_TRUE(link.SetBytesCallback(&Received::OnBytes, &first));
     ASSERT_TRUE(link.Open(pty.SlavePath(), 115200));
