@@ -483,6 +483,18 @@ TEST_F(LookAndFeelTest, TheChartCaptionsReadOnTheChartInEveryLookAndTheLegendSta
                         << under.name().toStdString();
                 }
             }
+            // The axes' numbers and titles run down the whole gradient, from the plot's top to
+            // the chart's bottom edge: read beside them, at the chart's left edge.
+            const QRect plot = chart->axisRect()->rect();
+            for (QCPAxis* axis : {chart->xAxis, chart->yAxis}) {
+                EXPECT_EQ(axis->tickLabelColor(), axis->labelColor());
+                for (const int y : {plot.top(), plot.center().y(), plot.bottom(), chart->height() - 2}) {
+                    const QColor under = drawn.pixelColor(1, y);
+                    EXPECT_GE(contrast::Ratio(axis->tickLabelColor(), under), contrast::kReadable)
+                        << "axis numbers at y " << y << ": " << axis->tickLabelColor().name().toStdString()
+                        << " on " << under.name().toStdString();
+                }
+            }
         }
     }
 

@@ -155,23 +155,67 @@ void RxChart::ApplyChartLook() {
     UpdateTopAxisTitle();
 }
 
+namespace {
+
+QColor Mix(const QColor& from, const QColor& to, double t) {
+    auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+}  // namespace
+
+QColor RxChart::GradientTop(const QColor& end) {
+    const QColor white(Qt::white);
+    if (contrast::Ratio(end, Qt::black) >= contrast::kReadable) return white;
+    // A dark look: white from top to bottom would leave no ink that reads over the whole left
+    // axis. The gradient starts at the lightest tint of the look's colour on which white still
+    // reads, so white ink serves the whole chart.
+    double dark = 1.0, light = 0.0;
+    for (int i = 0; i < 20; ++i) {
+        const double t = (dark + light) / 2;
+        (contrast::Ratio(Mix(white, end, t), white) >= contrast::kReadable ? dark : light) = t;
+    }
+    return Mix(white, end, dark);
+}
+
 void RxChart::SetGradientEnd(const QColor& color) {
-    gradientEnd_ = color;
+    gradientEnd_ = color.toRgb();
+    gradientTop_ = GradientTop(gradientEnd_);
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, color);
+    gradient.setColorAt(0, gradientTop_);
+    gradient.setColorAt(1, gradientEnd_);
     setBackground(QBrush(gradient));
+    InkAxes();
     InkCaptions();
     replot(rpQueuedReplot);
 }
 
 QColor RxChart::BackgroundAt(int y) const {
     const double t = height() > 1 ? std::clamp(double(y) / (height() - 1), 0.0, 1.0) : 0.0;
-    const QColor top(Qt::white);
-    const QColor end = gradientEnd_.toRgb();
-    auto mix = [t](int from, int to) { return int(std::lround(from + (to - from) * t)); };
-    return QColor(mix(top.red(), end.red()), mix(top.green(), end.green()), mix(top.blue(), end.blue()));
+    return Mix(gradientTop_, gradientEnd_, t);
+}
+
+QColor RxChart::AxisInk() const {
+    return contrast::ReadableOn({gradientTop_, gradientEnd_}, Qt::black);
+}
+
+void RxChart::InkAxes() {
+    // Numbers, titles and axis lines stand on the gradient from top to bottom.
+    const QColor ink = AxisInk();
+    for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
+        axis->setLabelColor(ink);
+        axis->setTickLabelColor(ink);
+        // The top axis of a chart without series draws no line (ShowBlankTopTitle).
+        for (auto [get, set] : {std::pair{&QCPAxis::basePen, &QCPAxis::setBasePen},
+                                std::pair{&QCPAxis::tickPen, &QCPAxis::setTickPen},
+                                std::pair{&QCPAxis::subTickPen, &QCPAxis::setSubTickPen}}) {
+            QPen pen = (axis->*get)();
+            if (pen.style() == Qt::NoPen) continue;
+            pen.setColor(ink);
+            (axis->*set)(pen);
+        }
+    }
 }
 
 void RxChart::InkCaptions() {

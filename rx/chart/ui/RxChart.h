@@ -63,9 +63,14 @@ public:
     void ShowBlankTopTitle();
 
     void SetGradientEnd(const QColor& color);
-    // The chart's own background at a height within it: its gradient runs from white at the top
-    // to the look's colour at the bottom.
+    // The chart's own background at a height within it: its gradient runs from GradientTop at the
+    // top to the look's colour at the bottom.
     QColor BackgroundAt(int y) const;
+    // The top of the gradient for a look's colour: white, or for a dark colour the lightest tint
+    // of it on which white text still reads.
+    static QColor GradientTop(const QColor& end);
+    // The colour of the axes' numbers, titles and lines: it reads over the whole gradient.
+    QColor AxisInk() const;
     // The height of the tool strip's row: every caption and field of the strip stands in it, and
     // the legend's row starts below it.
     static constexpr int kToolStripHeight = 60;
@@ -126,6 +131,7 @@ private:
     // The strip's captions stand on the chart's background, not on a window: their ink is
     // chosen against the part of the gradient behind them.
     void InkCaptions();
+    void InkAxes();
 
     ChartCore core_;
     std::vector<Plot> plots_;
@@ -136,6 +142,7 @@ private:
     bool pendingWhileHidden_ = false;
     bool legendPress_ = false;
     QColor gradientEnd_ = QColor(Qt::white);
+    QColor gradientTop_ = QColor(Qt::white);
     QCheckBox* displayModeCheck_ = nullptr;
     QLabel* widthLabel_ = nullptr;
     QSpinBox* displayWidthEdit_ = nullptr;
