@@ -10,7 +10,6 @@
 #include <cstring>
 #include <thread>
 
-#include "CanBusLink.h"
 #include "FrameBits.h"
 #include "VirtualCanServer.h"
 
@@ -80,7 +79,7 @@ CanBusWorker::CanBusWorker(CanBusShared& shared, const AdapterDesc& adapter)
         PumpJobs();
         PumpSends();
     });
-    healthTimer_.setInterval(CanBusLink::kHealthPeriod);
+    healthTimer_.setInterval(CanBusLimits::kHealthPeriod);
     connect(&healthTimer_, &QTimer::timeout, this, &CanBusWorker::CheckHealth);
 }
 
@@ -161,7 +160,7 @@ CanBusOpenResult CanBusWorker::Open() {
                     if (s != QCanBusDevice::ConnectingState) wait.quit();
                 });
         // Never short of the limit the failure names.
-        QTimer::singleShot(CanBusLink::kOpenLimit, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        QTimer::singleShot(CanBusLimits::kOpenLimit, Qt::PreciseTimer, &wait, &QEventLoop::quit);
         wait.exec();
     }
     opening_ = false;
@@ -169,11 +168,11 @@ CanBusOpenResult CanBusWorker::Open() {
         OpenFailureFacts facts;
         facts.cause = Cause::ConnectTimeout;
         facts.Interface = adapter_.Interface;
-        facts.WaitMs = static_cast<uint32_t>(CanBusLink::kOpenLimit.count());
-        return Fail(
-            std::move(facts),
-            QStringLiteral("the interface did not connect within %1 ms").arg(CanBusLink::kOpenLimit.count()),
-            ETIMEDOUT);
+        facts.WaitMs = static_cast<uint32_t>(CanBusLimits::kOpenLimit.count());
+        return Fail(std::move(facts),
+                    QStringLiteral("the interface did not connect within %1 ms")
+                        .arg(CanBusLimits::kOpenLimit.count()),
+                    ETIMEDOUT);
     }
     if (device_->state() != QCanBusDevice::ConnectedState) {
         QString why = !connectionError_.isEmpty() ? connectionError_ : device_->errorString();
@@ -252,7 +251,7 @@ void CanBusWorker::OnOutletWritten() {
 }
 
 uint64_t CanBusWorker::FlushAndDisconnect() {
-    const auto deadline = Clock::now() + CanBusLink::kCloseFlushLimit;
+    const auto deadline = Clock::now() + CanBusLimits::kCloseFlushLimit;
     // Plugins that keep an outbox (peakcan, passthru ...) write it out on their own timer; the
     // others wrote every frame at once and have nothing to wait for.
     while (device_->framesToWrite() > 0 && RemainingMs(deadline) > 0)

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "CanBusLink.h"
+#include "CanBusLimits.h"
 #include "CanLink.h"
 #include "SendQueue.h"
 #include "SocketCanLinkInfo.h"
@@ -49,7 +49,7 @@ struct CanBusShared {
     void* frameUser = nullptr;
     CanLink::ReleaseObserver releaseObserver = nullptr;
     void* releaseUser = nullptr;
-    CanBusLink::InterfaceReader interfaceReader = nullptr;
+    SocketCanLinkReader interfaceReader = nullptr;
     void* interfaceUser = nullptr;
 };
 
@@ -78,7 +78,7 @@ public:
     ~CanBusWorker() override;
 
     CanBusOpenResult Open();
-    // Writes out what the device still holds (within CanBusLink::kCloseFlushLimit), disconnects
+    // Writes out what the device still holds (within CanBusLimits::kCloseFlushLimit), disconnects
     // and destroys it; frames handed to the device that it could not confirm count as dropped.
     void Close();
     // Looks at the send queue again (a frame was queued).
@@ -147,7 +147,7 @@ public:
     void Wake();
     // Waits until the device took the frame, gave up, or the deadline passed.
     bool SendBlocking(const CanMessage& message, std::chrono::steady_clock::time_point deadline);
-    // Closes the device on its thread (flushing it, at most CanBusLink::kCloseFlushLimit), ends
+    // Closes the device on its thread (flushing it, at most CanBusLimits::kCloseFlushLimit), ends
     // the event loop and joins the thread.
     void Stop();
 

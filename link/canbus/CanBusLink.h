@@ -67,6 +67,7 @@
 #include <memory>
 #include <string>
 
+#include "CanBusLimits.h"
 #include "CanLink.h"
 #include "SocketCanLinkInfo.h"
 
@@ -76,22 +77,20 @@ struct CanBusShared;
 class CanBusLink : public CanLink {
 public:
     static constexpr size_t kSendQueueFrames = 4096;
-    static constexpr std::chrono::milliseconds kOpenLimit{3000};
+    static constexpr std::chrono::milliseconds kOpenLimit = CanBusLimits::kOpenLimit;
     // A blocking send with no time limit waits at most this long.
     static constexpr std::chrono::milliseconds kBlockingLimit{60000};
     // A blocking send waits at least this long, whatever its limit: the frame must reach the
     // device thread before the device can take it.
     static constexpr std::chrono::milliseconds kHandOver{20};
-    // Close waits at most this long for the device to confirm what it took.
-    static constexpr std::chrono::milliseconds kCloseFlushLimit{1000};
-    // How often the device thread looks at the interface's state.
-    static constexpr std::chrono::milliseconds kHealthPeriod{250};
+    static constexpr std::chrono::milliseconds kCloseFlushLimit = CanBusLimits::kCloseFlushLimit;
+    static constexpr std::chrono::milliseconds kHealthPeriod = CanBusLimits::kHealthPeriod;
 
     // What the device thread reads of an interface (Exists, Up, Running, the control mode, the
     // bit rate): at the open and every kHealthPeriod, on the device thread. Without one, a
     // socketcan interface is read from the kernel (ReadSocketCanLinkInfo) and other plugins'
     // interfaces are not read.
-    using InterfaceReader = SocketCanLinkInfo (*)(void* user, const std::string& interface);
+    using InterfaceReader = SocketCanLinkReader;
 
     CanBusLink();
     ~CanBusLink() override;

@@ -28,3 +28,6 @@ struct SocketCanLinkInfo {
 
 // All false when the interface does not exist or the kernel does not answer.
 SocketCanLinkInfo ReadSocketCanLinkInfo(const std::string& interface);
+
+// A reader of an interface's state in place of the kernel's (CanBusLink::SetInterfaceReader).
+using SocketCanLinkReader = SocketCanLinkInfo (*)(void* user, const std::string& interface);
