@@ -1,130 +1,120 @@
 #include "CliAdapter.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <thread>
-
-#include "FrameCodec.h"
-#include "RtCan.h"
-#include "SlcanLink.h"
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// --help's width, and where an option's description continues.
+constexpr size_t kHelpWidth = 92;
+constexpr size_t kHelpIndent = 20;
 
-constexpr uint32_t kWriteSliceMs = 100;
-
-// Writes bytes[written..size) through the serial port in slices until all are out, the deadline
-// passes, a write fails or a stop is asked for.
-CliSendOutcome WriteSliced(RT_COM& port, const uint8_t* bytes, size_t size, uint32_t waitMs,
-                           Clock::time_point deadline, const volatile std::sig_atomic_t& stop,
-                           size_t& written, std::string& why) {
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const auto slice = static_cast<uint32_t>(std::clamp<long long>(left, 0, kWriteSliceMs));
-        written += port.Write(bytes + written, static_cast<uint32_t>(size - written), slice);
-        if (written == size) return CliSendOutcome::Sent;
-        // Write stops short only on an error or when its slice ran out (ETIMEDOUT).
-        const int error = port.LastError();
-        if (error != ETIMEDOUT) {
-            why = std::strerror(error);
-            return CliSendOutcome::Failed;
-        }
-        if (stop) return CliSendOutcome::Stopped;
-        if (Clock::now() >= deadline) {
-            why = "no room on the line within " + std::to_string(waitMs) + " ms";
-            return CliSendOutcome::Failed;
-        }
+// "a, b or c".
+std::string JoinedWords(const std::vector<std::string>& words) {
+    std::string joined;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) joined += i + 1 == words.size() ? " or " : ", ";
+        joined += words[i];
     }
+    return joined;
 }
 
-class PackageCliLink : public CliLink {
-public:
-    PackageCliLink() : CliLink(std::make_unique<RT_CAN>()) {}
-
-    CliSendOutcome SendFrame(const CanMessage& m, uint32_t waitMs, const volatile std::sig_atomic_t& stop,
-                             size_t& written, size_t& size, std::string& why) override {
-        auto& port = static_cast<RT_CAN&>(Link());
-        uint8_t package[MaxEncodedLength(sizeof(CanMessage))];
-        size = EncodePackage(reinterpret_cast<const uint8_t*>(&m), sizeof m, package);
-        written = 0;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-        return WriteSliced(port, package, size, waitMs, deadline, stop, written, why);
-    }
-};
-
-class SlcanCliLink : public CliLink {
-public:
-    SlcanCliLink() : CliLink(std::make_unique<SlcanLink>()) {}
-
-    CliSendOutcome SendFrame(const CanMessage& m, uint32_t waitMs, const volatile std::sig_atomic_t& stop,
-                             size_t& written, size_t& size, std::string& why) override {
-        auto& link = static_cast<SlcanLink&>(Link());
-        const uint64_t answered = link.AcknowledgedSends() + link.AdapterRefusals();
-        const uint64_t refused = link.AdapterRefusals();
-        uint8_t line[kSlcanFrameMax];
-        size = link.StartLine(m, line);
-        written = 0;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-        const CliSendOutcome outcome = WriteSliced(link, line, size, waitMs, deadline, stop, written, why);
-        if (outcome != CliSendOutcome::Sent) return outcome;
-        link.LineSent();
-        // The adapter's answer: "z", "Z" or CR when it took the frame, BEL when it refused it.
-        while (link.AcknowledgedSends() + link.AdapterRefusals() == answered) {
-            if (stop) return CliSendOutcome::Stopped;
-            if (Clock::now() >= deadline) {
-                why = "the adapter did not answer within " + std::to_string(waitMs) + " ms";
-                return CliSendOutcome::Failed;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// lead followed by text, broken between words into lines of kHelpWidth at most that continue at
+// kHelpIndent.
+std::string HelpParagraph(const std::string& lead, std::string_view text) {
+    std::string paragraph;
+    std::string line = lead;
+    bool first = true;
+    while (!text.empty()) {
+        const size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            paragraph += line + "\n";
+            line = std::string(kHelpIndent, ' ');
+        } else if (!first) {
+            line += ' ';
         }
-        if (link.AdapterRefusals() != refused) {
-            why = "the adapter refused it (BEL)";
-            return CliSendOutcome::Failed;
-        }
-        return CliSendOutcome::Sent;
+        line += word;
+        first = false;
     }
-};
+    return paragraph + line + "\n";
+}
 
 }  // namespace
 
-bool ParseAdapterText(std::string_view text, AdapterDesc& desc, std::string& error) {
-    if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
-        desc.Kind = AdapterKind::CanBus;
-        desc.Plugin = std::string(text.substr(0, colon));
-        desc.Interface = std::string(text.substr(colon + 1));
-        return true;
+bool ParseAdapterText(const AdapterKindList& kinds, std::string_view text, AdapterDesc& desc,
+                      std::string& error) {
+    const size_t colon = text.find(':');
+    for (const AdapterKindInfo& kind : kinds.All()) {
+        if (colon != std::string_view::npos && kind.Settings.CanInterface) {
+            desc.Kind = kind.Kind;
+            desc.Plugin = std::string(text.substr(0, colon));
+            desc.Interface = std::string(text.substr(colon + 1));
+            return true;
+        }
+        if (colon == std::string_view::npos && !kind.Settings.CanInterface && text == kind.Word) {
+            desc.Kind = kind.Kind;
+            return true;
+        }
     }
-    if (text == "package") {
-        desc.Kind = AdapterKind::Package;
-        return true;
-    }
-    if (text == "slcan") {
-        desc.Kind = AdapterKind::Slcan;
-        return true;
-    }
-    error = "unknown adapter '" + std::string(text) + "' (package, slcan or PLUGIN:INTERFACE)";
+    error = "unknown adapter '" + std::string(text) + "' (" + AdapterWords(kinds) + ")";
     return false;
 }
 
-bool CliAdapterAvailable(const AdapterDesc& desc, std::string& error) {
-    if (desc.Kind != AdapterKind::CanBus) return true;
-    error = "adapter '" + desc.Plugin + ":" + desc.Interface +
-            "' is a Qt SerialBus interface (PLUGIN:INTERFACE), which this varnel-cli cannot open";
+std::string AdapterWords(const AdapterKindList& kinds) {
+    std::vector<std::string> words;
+    for (const AdapterKindInfo& kind : kinds.All())
+        words.push_back(kind.Word);
+    return JoinedWords(words);
+}
+
+std::string BitrateAdapterWords(const AdapterKindList& kinds) {
+    std::vector<std::string> words;
+    for (const AdapterKindInfo& kind : kinds.All())
+        if (kind.Settings.SerialPort && kind.Settings.CanBitrate) words.push_back(kind.Word);
+    return JoinedWords(words);
+}
+
+std::string AdapterOptionHelp(const AdapterKindList& kinds) {
+    std::vector<std::string> onPort;
+    for (const AdapterKindInfo& kind : kinds.All())
+        if (kind.Settings.SerialPort) onPort.push_back(kind.Word + " (" + kind.WordHelp + ")");
+    std::string help = HelpParagraph("  --adapter KIND    ", "the adapter on PORT: " + JoinedWords(onPort));
+    for (const AdapterKindInfo& kind : kinds.All())
+        if (kind.Settings.CanInterface)
+            help += HelpParagraph("  --adapter " + kind.Word + "  ", kind.WordHelp);
+    return help;
+}
+
+std::string InterfaceUsageLines(const AdapterKindList& kinds, std::string_view command,
+                                std::string_view rest) {
+    std::string lines;
+    for (const AdapterKindInfo& kind : kinds.All()) {
+        if (!kind.Settings.CanInterface) continue;
+        lines += "       varnel-cli " + std::string(command) + " --adapter " + kind.Word;
+        if (kind.Settings.CanBitrate) lines += " [--bitrate N]";
+        lines += std::string(rest) + "\n";
+    }
+    return lines;
+}
+
+bool CliAdapterAvailable(const AdapterKindList& kinds, const AdapterDesc& desc, std::string& error) {
+    const AdapterKindInfo* kind = kinds.Find(desc.Kind);
+    if (kind == nullptr) {
+        error = "no adapter of kind " + std::to_string(static_cast<int32_t>(desc.Kind));
+        return false;
+    }
+    if (kind->Make != nullptr && kind->SendAndWait != nullptr) return true;
+    const std::string named = kind->Settings.CanInterface ? desc.Plugin + ":" + desc.Interface : kind->Word;
+    error = "adapter '" + named + "' is a " + kind->Name + " (" + kind->Word +
+            "), which this varnel-cli cannot open";
     return false;
 }
 
-std::unique_ptr<CliLink> MakeCliLink(const AdapterDesc& desc, std::string& error) {
-    if (!CliAdapterAvailable(desc, error)) return nullptr;
-    switch (desc.Kind) {
-        case AdapterKind::Package:
-            return std::make_unique<PackageCliLink>();
-        case AdapterKind::Slcan:
-            return std::make_unique<SlcanCliLink>();
-        case AdapterKind::CanBus:
-            break;
-    }
-    return nullptr;
+std::unique_ptr<CliLink> MakeCliLink(const AdapterKindList& kinds, const AdapterDesc& desc,
+                                     std::string& error) {
+    if (!CliAdapterAvailable(kinds, desc, error)) return nullptr;
+    const AdapterKindInfo& kind = *kinds.Find(desc.Kind);
+    if (kind.CheckCommandLine != nullptr && !kind.CheckCommandLine(desc, error)) return nullptr;
+    return std::make_unique<CliLink>(kind.Make(), kind);
 }

@@ -33,19 +33,29 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include "CliCanBus.h"
+#include "CanBusKind.h"
 #endif
 
 namespace {
 
-constexpr const char* kUsage =
+// The adapters this build opens: with Qt, the Qt SerialBus interfaces too.
+const AdapterKindList& Kinds() {
+#ifdef VARNEL_CLI_CANBUS
+    return QtAdapterKinds();
+#else
+    return LinkAdapterKinds();
+#endif
+}
+
+// --help, around the adapters' own lines (Usage).
+constexpr const char* kUsageDump =
     "usage: varnel-cli ports\n"
     "       varnel-cli dump PORT [--adapter KIND] [-b BAUD] [--bitrate N] [-n COUNT]\n"
-    "                            [--duration SECONDS] [-L] [-q]\n"
-    "       varnel-cli dump --adapter PLUGIN:INTERFACE [--bitrate N] [-n COUNT] ...\n"
+    "                            [--duration SECONDS] [-L] [-q]\n";
+constexpr const char* kUsageSend =
     "       varnel-cli send PORT [--adapter KIND] [-b BAUD] [--bitrate N] [-i MS] [-r REPEAT]\n"
-    "                            [-w MS] FRAME...\n"
-    "       varnel-cli send --adapter PLUGIN:INTERFACE [--bitrate N] [-i MS] ... FRAME...\n"
+    "                            [-w MS] FRAME...\n";
+constexpr const char* kUsageCommands =
     "       varnel-cli encode TYPE LIST VALUE [TYPE LIST VALUE]...\n"
     "       varnel-cli decode TYPE LIST FRAME\n"
     "       varnel-cli --help | --version\n"
@@ -69,11 +79,8 @@ constexpr const char* kUsage =
     "                    series reads it before scaling by K and B\n"
     "\n"
     "  PORT              a name from 'ports' (ttyUSB0), a device path (/dev/pts/4, a symlink),\n"
-    "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n"
-    "  --adapter KIND    the adapter on PORT: package (the serial adapter of 16-byte packages,\n"
-    "                    the default) or slcan (an SLCAN adapter: LAWICEL-compatible ASCII lines)\n"
-    "  --adapter PLUGIN:INTERFACE  a Qt SerialBus interface instead of a PORT: socketcan:can0,\n"
-    "                    virtualcan:tcp://127.0.0.1:35468/can0 (split at the first colon)\n"
+    "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n";
+constexpr const char* kUsageOptions =
     "  -b BAUD           baud rate of the serial line (default 115200)\n"
     "  --bitrate N       slcan: the CAN bit rate in bit/s, one of 10000 20000 50000 100000 125000\n"
     "                    250000 500000 800000 1000000 (default 500000); the package adapter keeps\n"
@@ -110,6 +117,12 @@ constexpr const char* kUsage =
     "could not be written for another reason (a full disk); 2 a bad command line, FRAME, TYPE,\n"
     "LIST or VALUE (a float or double VALUE that is not a number; nothing has been sent or\n"
     "printed).\n";
+
+std::string Usage() {
+    return kUsageDump + InterfaceUsageLines(Kinds(), "dump", " [-n COUNT] ...") + kUsageSend +
+           InterfaceUsageLines(Kinds(), "send", " [-i MS] ... FRAME...") + kUsageCommands +
+           AdapterOptionHelp(Kinds()) + kUsageOptions;
+}
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -156,7 +169,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     for (std::string_view a : args) {
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return -1;
         }
         if (a == "--version") {
@@ -205,8 +218,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return UsageError("baud rate '" + std::string(v) + "' must be a whole number above 0");
         } else if (a == "--adapter" && (isDump || isSend)) {
             std::string error;
-            if (!value(v)) return UsageError(name + " needs package, slcan or PLUGIN:INTERFACE");
-            if (!ParseAdapterText(v, o.adapter, error)) return UsageError(error);
+            if (!value(v)) return UsageError(name + " needs " + AdapterWords(Kinds()));
+            if (!ParseAdapterText(Kinds(), v, o.adapter, error)) return UsageError(error);
         } else if (a == "--bitrate" && (isDump || isSend)) {
             if (!value(v) || !ParseDecimal(v, o.adapter.Bitrate) || o.adapter.Bitrate == 0)
                 return UsageError("--bitrate needs a bit rate in bit/s");
@@ -235,15 +248,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
         if (!positional.empty()) return UsageError("ports takes no arguments");
         return 0;
     }
-#ifdef VARNEL_CLI_CANBUS
-    const bool canBus = o.adapter.Kind == AdapterKind::CanBus;
-#else
-    const bool canBus = false;
-#endif
-    if (std::string error; !canBus && !CliAdapterAvailable(o.adapter, error)) return UsageError(error);
-    if (o.bitrateGiven && o.adapter.Kind == AdapterKind::Package)
-        return UsageError("--bitrate needs --adapter slcan: the package adapter keeps its own bit rate");
-    if (canBus) {
+    if (std::string error; !CliAdapterAvailable(Kinds(), o.adapter, error)) return UsageError(error);
+    const AdapterKindInfo& kind = Kinds().Of(o.adapter.Kind);
+    if (o.bitrateGiven && !kind.Settings.CanBitrate)
+        return UsageError("--bitrate needs --adapter " + BitrateAdapterWords(Kinds()) + ": the " + kind.Name +
+                          " keeps its own bit rate");
+    if (kind.Settings.CanInterface) {
         // The interface is named by --adapter; there is no serial port.
         o.port = o.adapter.Plugin + ":" + o.adapter.Interface;
     } else {
@@ -263,7 +273,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
 }
 
 void ReportOpenFailure(const Options& o, const CanLink& link) {
-    if (o.adapter.Kind == AdapterKind::CanBus) {
+    // An interface has no device file to name, nor a group to join.
+    if (Kinds().Of(o.adapter.Kind).Settings.CanInterface) {
         const std::string failure = link.OpenFailure();
         std::fprintf(stderr, "varnel-cli: cannot open %s: %s\n", o.port.c_str(),
                      failure.empty() ? std::strerror(link.LastError()) : failure.c_str());
@@ -324,19 +335,17 @@ private:
 int Ports() {
     for (const std::string& name : RT_COM::EnumComPorts())
         std::printf("%s\n", name.c_str());
-#ifdef VARNEL_CLI_CANBUS
-    for (const std::string& name : CanBusInterfaceNames())
-        std::printf("%s\n", name.c_str());
-#endif
+    for (const AdapterKindInfo& kind : Kinds().All()) {
+        if (kind.ListInterfaces == nullptr) continue;
+        for (const AdapterInterface& found : kind.ListInterfaces())
+            std::printf("%s\n", found.Name.c_str());
+    }
     return 0;
 }
 
 // The link for the options' adapter, not yet open.
 std::unique_ptr<CliLink> MakeLink(const Options& o, std::string& error) {
-#ifdef VARNEL_CLI_CANBUS
-    if (o.adapter.Kind == AdapterKind::CanBus) return MakeCanBusCliLink(o.adapter, error);
-#endif
-    return MakeCliLink(o.adapter, error);
+    return MakeCliLink(Kinds(), o.adapter, error);
 }
 
 int Dump(const Options& o) {
@@ -458,8 +467,8 @@ int Send(const Options& o) {
             size_t written = 0;
             size_t size = 0;
             std::string why;
-            const CliSendOutcome outcome = cli->SendFrame(frames[i], o.waitMs, g_stop, written, size, why);
-            if (outcome == CliSendOutcome::Stopped) {
+            const WaitedSendOutcome outcome = cli->SendFrame(frames[i], o.waitMs, g_stop, written, size, why);
+            if (outcome == WaitedSendOutcome::Stopped) {
                 if (written > 0 && written < size)
                     std::fprintf(
                         stderr,
@@ -467,7 +476,7 @@ int Send(const Options& o) {
                         o.frames[i].c_str(), written, size);
                 break;
             }
-            if (outcome == CliSendOutcome::Failed) {
+            if (outcome == WaitedSendOutcome::Failed) {
                 std::fprintf(stderr, "varnel-cli: %s: sending %s failed: %s\n", o.port.c_str(),
                              o.frames[i].c_str(), why.c_str());
                 return 1;
@@ -516,7 +525,7 @@ int main(int argc, char** argv) {
 #ifdef VARNEL_CLI_CANBUS
     // Qt SerialBus loads its plugins and runs the device's thread only under an application.
     std::unique_ptr<QCoreApplication> qt;
-    if (o.command == "ports" || o.adapter.Kind == AdapterKind::CanBus) {
+    if (o.command == "ports" || Kinds().Of(o.adapter.Kind).NeedsQtApplication) {
         qt = std::make_unique<QCoreApplication>(argc, argv);
         // The virtualcan plugin tells of every client that comes and goes, on the dump's output.
         // (The listing of the interfaces silences the vendor plugins itself.)
