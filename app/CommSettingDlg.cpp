@@ -45,16 +45,13 @@ QString ResolvedPath(const QString& port) {
     return QString::fromStdString(RT_COM::ResolvePortPath(port.trimmed().toStdString()));
 }
 
+// A number no build knows (a hand-edited workspace) is the default kind.
 AdapterKind KindOf(int32_t stored) {
-    switch (stored) {
-        case static_cast<int32_t>(AdapterKind::Slcan):
-            return AdapterKind::Slcan;
-        case static_cast<int32_t>(AdapterKind::CanBus):
-            return AdapterKind::CanBus;
-        default:
-            // The package adapter, also for a number no build knows (a hand-edited workspace).
-            return AdapterKind::Package;
-    }
+    return WindowAdapterKinds().Of(static_cast<AdapterKind>(stored)).Kind;
+}
+
+const AdapterSettingsUsed& SettingsOf(AdapterKind kind) {
+    return WindowAdapterKinds().Of(kind).Settings;
 }
 
 // The whole text of an editable or long entry is on the box's tool tip.
@@ -86,9 +83,8 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
 
     adapterList_ = new QComboBox(this);
     adapterList_->setObjectName(QStringLiteral("ComboBoxAdapter"));
-    adapterList_->addItem(QStringLiteral("串口CAN适配器"), static_cast<int>(AdapterKind::Package));
-    adapterList_->addItem(QStringLiteral("SLCAN"), static_cast<int>(AdapterKind::Slcan));
-    adapterList_->addItem(QStringLiteral("SocketCAN / Qt SerialBus"), static_cast<int>(AdapterKind::CanBus));
+    for (const AdapterKindInfo& kind : WindowAdapterKinds().All())
+        adapterList_->addItem(QString::fromStdString(kind.Caption), static_cast<int>(kind.Kind));
     ToolTipFollowsText(adapterList_);
     adapterLabel_ = Caption(QStringLiteral("适配器："), adapterList_, this);
 
@@ -155,7 +151,7 @@ TCommSettingDlg::TCommSettingDlg(ConfigDatabase& db, Prompter& prompter, QWidget
     connect(okButton_, &QPushButton::clicked, this, &TCommSettingDlg::cxButtonOKClick);
     connect(cancelButton_, &QPushButton::clicked, this, &TCommSettingDlg::cxButtonCancelClick);
 
-    LayOut(AdapterKind::Package);
+    LayOut(kDefaultAdapterKind);
     FitListWidth(adapterList_);
     RefreshPortList();
 }
@@ -261,7 +257,7 @@ void TCommSettingDlg::ShowChoice(const AdapterChoice& choice) {
         adapterList_->setCurrentIndex(std::max(0, adapterList_->findData(static_cast<int>(choice.Kind))));
     }
     shownKind_ = choice.Kind;
-    if (choice.Kind != AdapterKind::Package) bitrates_[choice.Kind] = choice.Bitrate;
+    if (SettingsOf(choice.Kind).CanBitrate) bitrates_[choice.Kind] = choice.Bitrate;
     FillBitrates(choice.Kind, choice.Bitrate);
     listenOnly_->setChecked(choice.ListenOnly);
     SelectInterface(choice.Interface);
@@ -271,12 +267,12 @@ void TCommSettingDlg::ShowChoice(const AdapterChoice& choice) {
 void TCommSettingDlg::KindChanged() {
     const AdapterChoice shown = ShownChoice();
     // The list still shows the rate of the kind shown before.
-    if (shownKind_ != AdapterKind::Package) bitrates_[shownKind_] = shown.Bitrate;
+    if (SettingsOf(shownKind_).CanBitrate) bitrates_[shownKind_] = shown.Bitrate;
     shownKind_ = shown.Kind;
-    // The package adapter has no bit rate: its hidden list keeps the last CAN rate, which is
-    // stored with it for later, as the other CAN settings are.
+    // A kind without a bit rate keeps the last CAN rate in its hidden list, which is stored with
+    // it for later, as the other CAN settings are.
     uint32_t rate = shown.Bitrate;
-    if (shown.Kind != AdapterKind::Package) {
+    if (SettingsOf(shown.Kind).CanBitrate) {
         const auto chosen = bitrates_.find(shown.Kind);
         rate = chosen != bitrates_.end() ? chosen->second : 0;
     }
@@ -286,12 +282,13 @@ void TCommSettingDlg::KindChanged() {
 
 void TCommSettingDlg::FillBitrates(AdapterKind kind, uint32_t wanted) {
     bitrateList_->clear();
-    // A Qt SerialBus interface may keep the bit rate the system gave it (ip link set can0 type
-    // can bitrate …), which needs no rights; SLCAN must be told one.
-    if (kind != AdapterKind::Slcan) bitrateList_->addItem(QStringLiteral("系统设置"), 0u);
+    // A kind with no default rate may keep the bit rate the system gave it; one with a default
+    // must be told a rate.
+    const uint32_t defaultRate = WindowAdapterKinds().Of(kind).DefaultBitrate;
+    if (defaultRate == 0) bitrateList_->addItem(QStringLiteral("系统设置"), 0u);
     for (const uint32_t bitrate : kBitrates)
         bitrateList_->addItem(BitrateText(bitrate), bitrate);
-    if (kind == AdapterKind::Slcan && wanted == 0) wanted = kDefaultSlcanBitrate;
+    if (wanted == 0) wanted = defaultRate;
     int match = bitrateList_->findData(wanted);
     if (match < 0) {
         // A stored rate of no list entry is shown as it is, never silently changed.
@@ -303,8 +300,9 @@ void TCommSettingDlg::FillBitrates(AdapterKind kind, uint32_t wanted) {
 }
 
 void TCommSettingDlg::LayOut(AdapterKind kind) {
-    const bool serial = kind != AdapterKind::CanBus;
-    const bool can = kind != AdapterKind::Package;
+    const AdapterSettingsUsed& used = SettingsOf(kind);
+    const bool serial = used.SerialPort;
+    const bool can = used.CanBitrate || used.CanInterface || used.ListenOnly;
     const int labelWidth = can ? kWideLabelWidth : kLabelWidth;
     const int fieldX = kMargin + labelWidth;
     const int fieldWidth = can ? kWideFieldWidth : kFieldWidth;
@@ -319,26 +317,22 @@ void TCommSettingDlg::LayOut(AdapterKind kind) {
 
     place(adapterLabel_, adapterList_, wideField);
     refreshButton_->setGeometry(fieldX + fieldWidth + kGap, y, kRefreshWidth, kFieldHeight);
-    if (serial)
-        place(portLabel_, portList_, fieldWidth);
-    else
-        place(interfaceLabel_, interfaceList_, fieldWidth);
+    if (serial) place(portLabel_, portList_, fieldWidth);
+    if (used.CanInterface) place(interfaceLabel_, interfaceList_, fieldWidth);
     if (serial) place(baudLabel_, baudEdit_, fieldWidth);
-    if (can) {
-        place(bitrateLabel_, bitrateList_, fieldWidth);
-        place(nullptr, listenOnly_, wideField);
-    }
+    if (used.CanBitrate) place(bitrateLabel_, bitrateList_, fieldWidth);
+    if (used.ListenOnly) place(nullptr, listenOnly_, wideField);
     okButton_->setGeometry(dialogWidth / 2 - kButtonWidth - 3, y, kButtonWidth, kFieldHeight);
     cancelButton_->setGeometry(dialogWidth / 2 + 7, y, kButtonWidth, kFieldHeight);
 
     for (QWidget* w : {static_cast<QWidget*>(portLabel_), static_cast<QWidget*>(portList_),
                        static_cast<QWidget*>(baudLabel_), static_cast<QWidget*>(baudEdit_)})
         w->setVisible(serial);
-    interfaceLabel_->setVisible(!serial);
-    interfaceList_->setVisible(!serial);
-    for (QWidget* w : {static_cast<QWidget*>(bitrateLabel_), static_cast<QWidget*>(bitrateList_),
-                       static_cast<QWidget*>(listenOnly_)})
-        w->setVisible(can);
+    interfaceLabel_->setVisible(used.CanInterface);
+    interfaceList_->setVisible(used.CanInterface);
+    bitrateLabel_->setVisible(used.CanBitrate);
+    bitrateList_->setVisible(used.CanBitrate);
+    listenOnly_->setVisible(used.ListenOnly);
     setFixedSize(dialogWidth, y + kFieldHeight + kBottomMargin);
 }
 
@@ -356,20 +350,20 @@ void TCommSettingDlg::FitListWidth(QComboBox* box) {
 
 void TCommSettingDlg::cxButtonOKClick() {
     const AdapterChoice chosen = ShownChoice();
+    const AdapterSettingsUsed& used = SettingsOf(chosen.Kind);
     QString port = portList_->currentText().trimmed();
-    if (chosen.Kind == AdapterKind::CanBus) {
-        if (chosen.Interface.isEmpty()) {
-            prompter_.ErrorReport(QStringLiteral("串口配置未保存：没有选择CAN接口"),
-                                  QStringLiteral("请在列表中选择一个CAN接口，或输入接口名称。"));
-            return;
-        }
-        // The serial port is not shown: it stays as stored for the serial adapters.
-        if (port.isEmpty()) port = SelectedPort;
-    } else if (port.isEmpty()) {
+    if (used.CanInterface && chosen.Interface.isEmpty()) {
+        prompter_.ErrorReport(QStringLiteral("串口配置未保存：没有选择CAN接口"),
+                              QStringLiteral("请在列表中选择一个CAN接口，或输入接口名称。"));
+        return;
+    }
+    if (used.SerialPort && port.isEmpty()) {
         prompter_.ErrorReport(QStringLiteral("串口配置未保存：没有选择串口"),
                               QStringLiteral("请在列表中选择一个串口，或输入串口设备的路径。"));
         return;
     }
+    // A serial port not shown stays as stored for the kinds on a serial port.
+    if (port.isEmpty()) port = SelectedPort;
     bool isNumber = false;
     int32_t baudRate = baudEdit_->text().trimmed().toInt(&isNumber, 10);
     if (!isNumber) baudRate = kFallbackBaudRate;
@@ -403,20 +397,17 @@ void TCommSettingDlg::cxButtonCancelClick() {
 }
 
 AdapterDesc TCommSettingDlg::SelectedAdapter() const {
+    const AdapterKindInfo& kind = WindowAdapterKinds().Of(SelectedKind);
     AdapterDesc adapter;
     adapter.Kind = SelectedKind;
-    if (SelectedKind != AdapterKind::CanBus) {
+    if (kind.Settings.SerialPort) {
         adapter.Port = SelectedPort.trimmed().toStdString();
         adapter.BaudRate = SelectedBaudRate;
     }
-    if (SelectedKind == AdapterKind::Slcan) {
-        adapter.Bitrate = SelectedBitrate != 0 ? SelectedBitrate : kDefaultSlcanBitrate;
-        adapter.ListenOnly = SelectedListenOnly;
-    } else if (SelectedKind == AdapterKind::CanBus) {
-        adapter.Bitrate = SelectedBitrate;
-        adapter.ListenOnly = SelectedListenOnly;
-        SplitInterface(SelectedInterface, &adapter.Plugin, &adapter.Interface);
-    }
+    if (kind.Settings.CanBitrate)
+        adapter.Bitrate = SelectedBitrate != 0 ? SelectedBitrate : kind.DefaultBitrate;
+    if (kind.Settings.ListenOnly) adapter.ListenOnly = SelectedListenOnly;
+    if (kind.Settings.CanInterface) SplitInterface(SelectedInterface, &adapter.Plugin, &adapter.Interface);
     return adapter;
 }
 

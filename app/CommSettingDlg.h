@@ -4,9 +4,10 @@
 // whole run, owned by the main window, shown with open() (modal, no nested event loop); its
 // result is not used.
 //
-// With the package adapter chosen the dialog is the one of the serial port alone: the port list,
-// the baud rate and the buttons. SLCAN adds the CAN bit rate and listen-only; a Qt SerialBus
-// interface replaces the serial port by the interface.
+// The dialog shows the settings the chosen kind's description names (AdapterSettingsUsed) and no
+// others: with the serial port alone (the default kind's) it is the one of the serial port: the
+// port list, the baud rate and the buttons; the CAN settings add their rows, and a CAN interface
+// takes the serial port's place.
 //
 // Threads: user-interface thread only.
 
@@ -22,7 +23,6 @@
 #include "CanLink.h"
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
-#include "SlcanLink.h"
 
 class Prompter;
 class QCheckBox;
@@ -62,14 +62,12 @@ public:
     int32_t SelectedBaudRate = 0;
     // The adapter as stored: its kind, the CAN bit rate (0: the adapter's own), listen-only and
     // the Qt SerialBus interface ("socketcan:can0"; empty: none).
-    AdapterKind SelectedKind = AdapterKind::Package;
+    AdapterKind SelectedKind = kDefaultAdapterKind;
     uint32_t SelectedBitrate = 0;
     bool SelectedListenOnly = false;
     QString SelectedInterface;
 
     static constexpr int32_t kFallbackBaudRate = 921600;
-    // SLCAN must be given a bit rate: the one the SLCAN adapter opens at when none is stored.
-    static constexpr uint32_t kDefaultSlcanBitrate = SlcanLink::kDefaultBitrate;
 
     // "500 kbit/s", "1 Mbit/s", "83333 bit/s".
     static QString BitrateText(uint32_t bitrate);
@@ -94,7 +92,8 @@ private:
     void KindChanged();
     // Shows the controls of the kind, places them and sizes the dialog.
     void LayOut(AdapterKind kind);
-    // The bit rates the kind offers, with `wanted` selected (added when it is none of them).
+    // The bit rates the kind offers, with `wanted` selected (added when it is none of them); a
+    // kind that must be told a rate shows its default for none.
     void FillBitrates(AdapterKind kind, uint32_t wanted);
     void SelectStoredPort();
     void SelectInterface(const QString& name);
@@ -105,11 +104,11 @@ private:
     ConfigQuery query_;
     Prompter& prompter_;
     PortLister listPorts_;
-    // The CAN bit rate of each kind shown since the dialog last loaded the stored settings: a kind
-    // chosen again shows its own, a kind not shown yet its default (SLCAN's rate, a CAN
-    // interface's "系统设置"), never the rate of the kind shown before it.
+    // The CAN bit rate of each kind with one, shown since the dialog last loaded the stored
+    // settings: a kind chosen again shows its own, a kind not shown yet its default (its own
+    // rate, or "系统设置"), never the rate of the kind shown before it.
     std::map<AdapterKind, uint32_t> bitrates_;
-    AdapterKind shownKind_ = AdapterKind::Package;
+    AdapterKind shownKind_ = kDefaultAdapterKind;
     CanInterfaceLister listInterfaces_;
     QLabel* adapterLabel_;
     QComboBox* adapterList_;

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <limits>
 
+#include "AdapterFactory.h"
+
 LinkStatus::Shown LinkStatus::Tick(const LinkCounters& counters, int32_t pendingRemoteCount,
                                    const LinkHealth& health, AdapterKind kind) {
     if (pendingRemoteCount > kPendingLimit) {
@@ -40,9 +42,8 @@ QString LinkStatus::CountersLine(const LinkCounters& c) {
 QString LinkStatus::HealthText(Condition condition, AdapterKind kind) {
     switch (condition) {
         case Condition::LinkBroken:
-            // A Qt SerialBus interface is no serial port: the user looks for the CAN interface.
-            if (kind == AdapterKind::CanBus) return QStringLiteral("CAN接口连接中断，请检查连接");
-            return QStringLiteral("串口连接中断，请检查连接");
+            // Where the user looks: the serial port, or the CAN interface.
+            return QString::fromStdString(WindowAdapterKinds().Of(kind).LinkBrokenText);
         case Condition::BusOff:
             return QStringLiteral("CAN总线关闭");
         case Condition::AdapterStalled:

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "AdapterKinds.h"
 #include "CanLink.h"
 
 enum class LampState { Green, Yellow, Red };
@@ -25,7 +26,7 @@ class LinkStatus {
 public:
     // What the lamp stands for, most urgent first.
     enum class Condition {
-        LinkBroken,      // the line hung up or keeps failing: "串口连接中断，请检查连接"
+        LinkBroken,      // the line hung up or keeps failing: the kind's own text
         BusOff,          // the CAN controller left the bus: "CAN总线关闭"
         AdapterStalled,  // the adapter takes no bytes and sends are refused: "适配器未接收数据"
         PackagesLost,    // "数据包丢失"
@@ -51,7 +52,7 @@ public:
     // rules keep their state (the loss mark, the timeout count) on every tick, whatever the lamp
     // shows. The adapter's kind names what broke: the serial port or the CAN interface.
     Shown Tick(const LinkCounters& counters, int32_t pendingRemoteCount, const LinkHealth& health = {},
-               AdapterKind kind = AdapterKind::Package);
+               AdapterKind kind = kDefaultAdapterKind);
 
     // "清空计数" restarts the loss mark with the counters, so that the first loss after a clear
     // shows at once.
@@ -59,7 +60,7 @@ public:
 
     // Counters as unsigned 64-bit decimals: a 32-bit view goes negative after 2 GiB.
     static QString CountersLine(const LinkCounters& counters);
-    static QString HealthText(Condition condition, AdapterKind kind = AdapterKind::Package);
+    static QString HealthText(Condition condition, AdapterKind kind = kDefaultAdapterKind);
     static LampState Lamp(Condition condition);
     // The text of the receive rules' lamp states (green, yellow, red timeout).
     static QString HealthText(LampState lamp);

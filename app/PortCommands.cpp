@@ -7,10 +7,11 @@
 #include <QLabel>
 #include <cerrno>
 
+#include "AdapterFactory.h"
 #include "CommSettingDlg.h"
 #include "LinkStatus.h"
 #include "Prompter.h"
-#include "RtCan.h"
+#include "RtCom.h"
 #include "SystemErrorText.h"
 #include "TxArea.h"
 
@@ -31,12 +32,11 @@ void PortCommands::PortSettings() {
 void PortCommands::OpenPort() {
     const AdapterDesc adapter = settings_.SelectedAdapter();
     if (!link_.Open(adapter)) {
-        const bool can = adapter.Kind == AdapterKind::CanBus;
-        prompter_.Message(QString(),
-                          can ? QStringLiteral("CAN接口打开失败！") : QStringLiteral("串口打开失败！"),
-                          Prompter::Icon::None,
+        const AdapterKindInfo& kind = WindowAdapterKinds().Of(adapter.Kind);
+        prompter_.Message(QString(), QString::fromStdString(kind.OpenFailedTitle), Prompter::Icon::None,
                           OpenFailureText(link_.FailureFacts(), link_.LastError(), adapter.Kind,
-                                          can ? settings_.SelectedInterface : settings_.SelectedPort));
+                                          kind.Settings.CanInterface ? settings_.SelectedInterface
+                                                                     : settings_.SelectedPort));
         return;
     }
     // What the adapter does, not what was asked: only an adapter really in listen-only mode
@@ -53,23 +53,25 @@ void PortCommands::OpenPort() {
 }
 
 QString PortCommands::OpenedText(const AdapterDesc& adapter, const QString& storedInterface) {
-    const QString port = PortDisplayName(QString::fromStdString(adapter.Port));
-    const QString listenOnly = adapter.ListenOnly ? QStringLiteral(", 只听模式") : QString();
-    switch (adapter.Kind) {
-        case AdapterKind::Package:
-            break;
-        case AdapterKind::Slcan:
-            return QStringLiteral("串口打开成功,SLCAN, ") + port + QStringLiteral(", ") +
-                   TCommSettingDlg::BitrateText(adapter.Bitrate) + listenOnly;
-        case AdapterKind::CanBus: {
-            // Named where known: chosen, or reported by the interface.
-            QString text = QStringLiteral("CAN接口打开成功,") + storedInterface.trimmed();
-            if (adapter.Bitrate != 0)
-                text += QStringLiteral(", ") + TCommSettingDlg::BitrateText(adapter.Bitrate);
-            return text + listenOnly;
-        }
-    }
-    return QStringLiteral("串口打开成功,") + port + QStringLiteral(", ") + QString::number(adapter.BaudRate);
+    const std::string text =
+        FillAdapterText(WindowAdapterKinds().Of(adapter.Kind).OpenedText, [&](std::string_view field) {
+            QString value;
+            if (field == "port") {
+                value = PortDisplayName(QString::fromStdString(adapter.Port));
+            } else if (field == "baud") {
+                value = QString::number(adapter.BaudRate);
+            } else if (field == "bitrate") {
+                // A rate of 0 is one the adapter did not report.
+                if (adapter.Bitrate != 0) value = TCommSettingDlg::BitrateText(adapter.Bitrate);
+            } else if (field == "interface") {
+                // Named as stored: chosen, or typed.
+                value = storedInterface.trimmed();
+            } else if (field == "listen-only") {
+                if (adapter.ListenOnly) value = QStringLiteral("只听模式");
+            }
+            return value.toStdString();
+        });
+    return QString::fromStdString(text);
 }
 
 QString PortCommands::OpenFailureText(const OpenFailureFacts& facts, int error, AdapterKind kind,
@@ -143,8 +145,8 @@ QString PortCommands::OpenFailureText(const OpenFailureFacts& facts, int error, 
                        "或在“串口配置”中取消“只听模式”。")
                 .arg(iface);
     }
-    // The system's reason (errno).
-    if (kind == AdapterKind::CanBus) {
+    // The system's reason (errno), for what the adapter is found by: its interface or its port.
+    if (WindowAdapterKinds().Of(kind).Settings.CanInterface) {
         if (name.isEmpty()) return QStringLiteral("没有设置CAN接口，请在“串口配置”中选择一个CAN接口。");
         if (error == 0)
             return QStringLiteral("CAN接口“%1”没有打开，系统没有说明原因：请检查接口后重试。").arg(name);

@@ -38,14 +38,14 @@ public:
     // The port as the status bar names it: "ttyUSB0" for a port under /dev, the full path
     // elsewhere ("/dev/pts/3"), "ttyS0" for the stored legacy number "1".
     static QString PortDisplayName(const QString& storedPort);
-    // Status panel 0 after the adapter opened: "串口打开成功," + port + ", " + baud rate for the
-    // package adapter; SLCAN with its port and CAN bit rate; a Qt SerialBus interface by its
-    // stored name, with the bit rate when one was chosen. adapter.ListenOnly: listen-only is in
-    // force (", 只听模式").
+    // Status panel 0 after the adapter opened, in the words of the adapter's kind
+    // (AdapterKindInfo::OpenedText): "串口打开成功,ttyUSB0, 115200"; an interface by its stored
+    // name. adapter.Bitrate: the bus's rate, 0 where the adapter did not report one;
+    // adapter.ListenOnly: listen-only is in force ("只听模式").
     static QString OpenedText(const AdapterDesc& adapter, const QString& storedInterface);
     // Why an adapter did not open, as the window says it: the cause in Chinese with what to do,
     // the system's or the plugin's own words quoted after it. error: the link's errno; stored:
-    // the port (serial adapters) or the interface (Qt SerialBus) as stored.
+    // what the kind is found by, as stored: its CAN interface, or its serial port.
     static QString OpenFailureText(const OpenFailureFacts& facts, int error, AdapterKind kind,
                                    const QString& stored);
     // A serial port the system refused: the port and the system's reason, and for a refused

@@ -15,6 +15,7 @@
 #include "CommSettingDlg.h"
 #include "ConfigQuery.h"
 #include "ConfigStore.h"
+#include "SlcanLink.h"
 
 namespace {
 
@@ -363,14 +364,14 @@ TEST_F(AdapterChoiceTest, AKindChosenAnewStartsFromItsDefaultRateAndOkStoresTheO
     // not from the 250 kbit/s it had before, nor from what a cancelled visit chose for it.
     OpenSettings();
     Choose(AdapterKind::Slcan);
-    EXPECT_EQ(ShownBitrate(), uint32_t(TCommSettingDlg::kDefaultSlcanBitrate));
+    EXPECT_EQ(ShownBitrate(), SlcanLink::kDefaultBitrate);
     ChooseBitrate(20000);
     Click("cxButtonCancel");
     OpenSettings();
     EXPECT_EQ(Shown(), AdapterKind::CanBus);
     EXPECT_EQ(bitrates->currentText(), QStringLiteral("系统设置"));
     Choose(AdapterKind::Slcan);
-    EXPECT_EQ(ShownBitrate(), uint32_t(TCommSettingDlg::kDefaultSlcanBitrate));
+    EXPECT_EQ(ShownBitrate(), SlcanLink::kDefaultBitrate);
     Click("cxButtonCancel");
 }
 
