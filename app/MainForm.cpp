@@ -26,7 +26,6 @@
 #include "PortCommands.h"
 #include "Prompter.h"
 #include "ReportFailure.h"
-#include "RtCan.h"
 #include "RxArea.h"
 #include "RxChartPages.h"
 #include "RxHandOver.h"
@@ -189,8 +188,8 @@ TMainForm::~TMainForm() {
     delete commSettingDlg_;
     portCommands_.reset();
     db_.reset();
-    // The reader thread has ended (FormClose closed the link): the queue with any records still
-    // in it, then the link.
+    // The adapter's receiving thread has ended (FormClose closed the link): the queue with any
+    // records still in it, then the link.
     handOver_.reset();
     sender_.reset();
     canLink_.reset();
@@ -239,7 +238,8 @@ void TMainForm::FormClose() {
         ReportFailure(prompter_, QStringLiteral("保存正在编辑的数据失败"),
                       [this] { txArea_->CommitOpenEditors(); });
     if (db_) db_->Close();
-    // The reader thread ends here, before the queue and its lock can go away.
+    // The adapter's receiving thread (a serial port's reader, the Qt SerialBus device thread)
+    // ends here, before the queue and its lock can go away.
     if (canLink_) canLink_->Close();
 }
 

@@ -51,7 +51,8 @@ public:
     // Start-up from the database; runs once, from Create.
     void FormCreate();
     // Closing: stops the timers (the transmit pages' too), commits open editors, closes the
-    // database, closes the link (ending the reader thread). Runs once; closeEvent and the destructor call it.
+    // database, closes the link (ending the adapter's threads). Runs once; closeEvent and the
+    // destructor call it.
     void FormClose();
 
     // Handlers of the menu items and tool buttons.

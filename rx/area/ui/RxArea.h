@@ -4,8 +4,8 @@
 // of received frames.
 // Its tick drains the received-frame queue.
 //
-// Threads: user-interface thread only (the queue is shared with the reader thread through
-// RxHandOver's lock).
+// Threads: user-interface thread only (the queue is shared with the adapter's receiving thread
+// through RxHandOver's lock).
 
 #include <QStringList>
 #include <QWidget>
