@@ -45,6 +45,7 @@ struct DbcEncodeResult {
 class DbcMessageCodec {
 public:
     explicit DbcMessageCodec(const DbcMessage& message);
+    DbcMessageCodec(DbcMessage&&) = delete;  // the message must outlive the codec
 
     const DbcMessage& Message() const { return *message_; }
     size_t SignalCount() const { return fields_.size(); }
@@ -90,6 +91,7 @@ private:
 class DbcFrameDecoder {
 public:
     explicit DbcFrameDecoder(const DbcDatabase& database);
+    DbcFrameDecoder(DbcDatabase&&) = delete;  // the database must outlive the decoder
 
     // The codec of the frame's message, nullptr when the file describes none.
     const DbcMessageCodec* Find(uint32_t id, bool extended) const;
