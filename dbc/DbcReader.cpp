@@ -302,8 +302,12 @@ public:
                     ++p;
                 continue;
             }
-            // The statement runs to its ';', or to the next keyword that begins a line.
+            // Messages, signals and the node list end with their line; the others run to their
+            // ';', or to the next keyword that begins a line.
+            const bool lineStatement = start->text == "BO_" || start->text == "SG_" || start->text == "BU_" ||
+                                       start->text == "VERSION" || start->text == "BS_";
             while (p != end) {
+                if (lineStatement && p->lineStart) break;
                 if (p->kind == TokenKind::Punct && p->text == ";") {
                     ++p;
                     // Whatever follows on the same line belongs to nothing.
@@ -499,10 +503,6 @@ private:
         sig.Order = orderSign[0] == '1' ? DbcByteOrder::Intel : DbcByteOrder::Motorola;
         sig.Type = orderSign[1] == '-' ? DbcValueType::Signed : DbcValueType::Unsigned;
         sig.Line = s.line();
-        if (sig.Factor == 0) {
-            Warn(s.line(), what + ": factor 0, skipped");
-            return;
-        }
         if (SignalEndBit(sig) > current_->Length * 8u) {
             Warn(s.line(), what + ": " + std::to_string(start) + "|" + std::to_string(length) + "@" +
                                std::string(orderSign) + " does not fit in the message's " +
