@@ -18,7 +18,8 @@ constexpr uint8_t kNever = 0xFF;
 // highest (Motorola fields), so each field is one shift and one mask of one of them.
 inline void LoadWords(const uint8_t* data, size_t length, uint64_t& le, uint64_t& be) {
     uint8_t bytes[8] = {};
-    std::memcpy(bytes, data, length < 8 ? length : 8);
+    // A frame without data may come with no buffer at all; memcpy must not see its null pointer.
+    if (length > 0) std::memcpy(bytes, data, length < 8 ? length : 8);
     uint64_t word;
     std::memcpy(&word, bytes, 8);
     if constexpr (std::endian::native == std::endian::little) {
