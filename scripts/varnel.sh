@@ -4,7 +4,7 @@
 #   scripts/varnel.sh test    install what is missing, build with warnings as errors, run every test:
 #                             CTest, then the tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 #                             the Qt-free link and tools tests under ThreadSanitizer, a libFuzzer run of the
-#                             package and SLCAN parsers and the field codec, the Debian package's check and the
+#                             package and SLCAN parsers, the field codec and the DBC reader, the Debian package's check and the
 #                             formatting check
 #   scripts/varnel.sh build   install and build only
 #   scripts/varnel.sh package install, build optimised, make build-package/varnel_<version>_<arch>.deb
@@ -265,21 +265,24 @@ run_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$ROOT/build-tsan" -j "$JOBS" --output-on-failure --timeout 600
 
-  # The fuzzing time is shared between the three targets, so the run takes as long as before.
-  local parser_seconds=$(( (FUZZ_SECONDS + 2) / 3 ))
-  local slcan_seconds=$(( (FUZZ_SECONDS + 1) / 3 ))
-  local field_seconds=$(( FUZZ_SECONDS - parser_seconds - slcan_seconds ))
+  # The fuzzing time is shared between the four targets, so the run takes as long as before.
+  local parser_seconds=$(( (FUZZ_SECONDS + 3) / 4 ))
+  local slcan_seconds=$(( (FUZZ_SECONDS + 2) / 4 ))
+  local field_seconds=$(( (FUZZ_SECONDS + 1) / 4 ))
+  local dbc_seconds=$(( FUZZ_SECONDS - parser_seconds - slcan_seconds - field_seconds ))
   (( slcan_seconds > 0 )) || slcan_seconds=1
   (( field_seconds > 0 )) || field_seconds=1
-  log "libFuzzer: package parser for ${parser_seconds}s, SLCAN parser for ${slcan_seconds}s, typed field codec for ${field_seconds}s"
+  (( dbc_seconds > 0 )) || dbc_seconds=1
+  log "libFuzzer: package parser for ${parser_seconds}s, SLCAN parser for ${slcan_seconds}s, typed field codec for ${field_seconds}s, DBC reader for ${dbc_seconds}s"
   configure_build "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=Debug -DVARNEL_LINK_ONLY=ON -DVARNEL_BENCH=OFF \
     -DVARNEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   local target seconds corpus
-  for target in parser slcan field; do
+  for target in parser slcan field dbc; do
     case $target in
       parser) seconds=$parser_seconds ;;
       slcan) seconds=$slcan_seconds ;;
       field) seconds=$field_seconds ;;
+      dbc) seconds=$dbc_seconds ;;
     esac
     corpus=$(mktemp -d)
     UBSAN_OPTIONS=halt_on_error=1 "$ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
