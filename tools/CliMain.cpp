@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "CanFrameSyntax.h"
 #include "CaptureLog.h"
 #include "CliAdapter.h"
+#include "DbcCommands.h"
 #include "FieldCommands.h"
 #include "FrameCodec.h"
 #include "FrameText.h"
@@ -58,11 +60,15 @@ constexpr const char* kUsageSend =
 constexpr const char* kUsageCommands =
     "       varnel-cli encode TYPE LIST VALUE [TYPE LIST VALUE]...\n"
     "       varnel-cli decode TYPE LIST FRAME\n"
+    "       varnel-cli dbc FILE [--encoding NAME]\n"
+    "       varnel-cli decode --dbc FILE [--json] [--encoding NAME] [FRAME...]\n"
+    "       varnel-cli encode --dbc FILE [--encoding NAME] MESSAGE [SIGNAL=VALUE]...\n"
     "       varnel-cli --help | --version\n"
     "\n"
     "Talks to a serial-to-CAN adapter (or varnel-adapter-sim) through its serial port, or to a\n"
-    "SocketCAN or other Qt SerialBus interface, and packs and reads the typed fields of\n"
-    "data-group pages and chart series without one.\n"
+    "SocketCAN or other Qt SerialBus interface, packs and reads the typed fields of\n"
+    "data-group pages and chart series without one, and reads and builds frames by the signals\n"
+    "of a DBC file.\n"
     "\n"
     "  ports             list the serial ports, one name per line, then the Qt SerialBus\n"
     "                    interfaces, one PLUGIN:INTERFACE per line (socketcan:can0)\n"
@@ -77,6 +83,22 @@ constexpr const char* kUsageCommands =
     "                    (8 at most), e.g. 34 12 FF 00 00 00 00 00 len=3\n"
     "  decode            print the field's value in FRAME as a signed 64-bit integer, as a chart\n"
     "                    series reads it before scaling by K and B\n"
+    "  dbc               list the DBC file's messages (identifier as FRAME writes it, name,\n"
+    "                    length, cycle time, transmitter, marks for CAN FD and extended\n"
+    "                    multiplexing, whose frames or multiplexed signals are not decoded),\n"
+    "                    each followed by its signals: name, start|length@order sign (1 Intel,\n"
+    "                    0 Motorola; + unsigned, - signed), (factor,offset), [min|max], unit,\n"
+    "                    M or m<n> for multiplexing; the file's warnings go to stderr as\n"
+    "                    FILE:LINE: what is wrong\n"
+    "  decode --dbc      decode each FRAME, or without FRAMEs each line of standard input (a\n"
+    "                    FRAME or a candump log line, whose time and interface are kept), by the\n"
+    "                    file's signals: one line per frame, the frame, the message's name, then\n"
+    "                    SIGNAL=VALUE UNIT (TEXT) for each signal present, in UTF-8; physical\n"
+    "                    values are raw x factor + offset, exact for 64-bit integers\n"
+    "                    e.g. 100#0301 GEAR_CMD GEAR=3 (Drive) TORQUE=0.5 Nm\n"
+    "  encode --dbc      print the frame of MESSAGE (by name) with the given signal values, in\n"
+    "                    the send syntax with the message's length, e.g. 100#0300; signals not\n"
+    "                    given take the file's start value, else 0\n"
     "\n"
     "  PORT              a name from 'ports' (ttyUSB0), a device path (/dev/pts/4, a symlink),\n"
     "                    or a number n >= 1 for the n-th legacy port (/dev/ttyS(n-1))\n";
@@ -105,6 +127,15 @@ constexpr const char* kUsageOptions =
     "  TYPE              u8 s8 u16 s16 u32 s32 u64 s64 float double (decode ignores letter case)\n"
     "  LIST              the data bytes the value's bytes go to, lowest byte first: 1 to 8\n"
     "                    positions 0-7 separated by commas (0,1 little-endian, 1,0 big-endian)\n"
+    "  --json            decode --dbc: one JSON object per line, {\"frame\": \"100#0301\",\n"
+    "                    \"message\": \"NAME\" or null, \"signals\": [{\"name\", \"raw\", \"value\",\n"
+    "                    \"unit\", \"text\" or null}]}, plus \"time\" and \"interface\" for candump\n"
+    "                    lines; values that are not finite as the strings \"nan\", \"inf\", \"-inf\"\n"
+    "  --encoding NAME   how a DBC file that is not valid UTF-8 is read: GB18030 (default) or\n"
+    "                    Windows-1252\n"
+    "  SIGNAL=VALUE      VALUE a number as strtod reads it (sign, decimals, exponent; nan, inf,\n"
+    "                    -inf for float and double signals); a value the signal's bits cannot\n"
+    "                    hold is refused, one outside the file's [min|max] only warned about\n"
     "  VALUE             a decimal number; an empty VALUE ('') packs zero bytes. Integers that do\n"
     "                    not fit the type wrap; text that is not a whole number packs 0 (with a\n"
     "                    note on stderr); float and double take a point as separator\n"
@@ -116,7 +147,9 @@ constexpr const char* kUsageOptions =
     "of the open), hung up, a write to the port failed or the adapter refused a frame, or dump's output\n"
     "could not be written for another reason (a full disk); 2 a bad command line, FRAME, TYPE,\n"
     "LIST or VALUE (a float or double VALUE that is not a number; nothing has been sent or\n"
-    "printed).\n";
+    "printed), a DBC file refused (no message in it, not text, not readable) or a signal value\n"
+    "refused. decode --dbc gives 1 when a line of standard input could not be decoded (the\n"
+    "others are; each such line is named on stderr).\n";
 
 std::string Usage() {
     return kUsageDump + InterfaceUsageLines(Kinds(), "dump", " [-n COUNT] ...") + kUsageSend +
@@ -177,15 +210,15 @@ int ParseOptions(int argc, char** argv, Options& o) {
             return -1;
         }
     }
-    if (args.empty()) return UsageError("no command given (ports, dump, send, encode or decode)");
+    if (args.empty()) return UsageError("no command given (ports, dump, send, encode, decode or dbc)");
     o.command = std::string(args[0]);
-    if (o.command == "encode" || o.command == "decode") {
+    if (o.command == "encode" || o.command == "decode" || o.command == "dbc") {
         // Only positional arguments: a VALUE such as -1 is not an option.
         o.fieldArgs.assign(args.begin() + 1, args.end());
         return 0;
     }
     if (o.command != "ports" && o.command != "dump" && o.command != "send")
-        return UsageError("unknown command '" + o.command + "' (ports, dump, send, encode or decode)");
+        return UsageError("unknown command '" + o.command + "' (ports, dump, send, encode, decode or dbc)");
 
     std::vector<std::string> positional;
     bool optionsEnded = false;
@@ -534,6 +567,10 @@ int main(int argc, char** argv) {
 #endif
     if (o.command == "ports") return Ports();
     if (o.command == "dump") return Dump(o);
+    if (o.command == "dbc" || ((o.command == "encode" || o.command == "decode") && IsDbcForm(o.fieldArgs))) {
+        std::ios::sync_with_stdio(false);
+        return DbcCommand(o.command, o.fieldArgs, std::cin, std::cout, std::cerr);
+    }
     if (o.command == "encode" || o.command == "decode") return FieldCommand(o);
     return Send(o);
 }
