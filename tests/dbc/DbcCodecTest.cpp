@@ -292,6 +292,15 @@ TEST(DbcCodec, EncodeFillsWhatIsNotGiven) {
     r = scaled.Encode({{"T", "1e1"}});
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Data, (std::vector<uint8_t>{100}));
+    // A start value the signal's bits cannot hold is none: the signal's bits stay 0.
+    DbcSignal wide = Sig("W", 0, 8, I, S);
+    wide.HasStartValue = true;
+    wide.StartValue = 1e300;
+    const DbcMessage wideMessage = Msg({wide, Sig("B", 8, 8, I)}, 2);
+    DbcMessageCodec wideCodec(wideMessage);
+    r = wideCodec.Encode({{"B", "1"}});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Data, (std::vector<uint8_t>{0, 1}));
 }
 
 TEST(DbcCodec, EncodeWarnsOutsideTheFilesRange) {
@@ -348,6 +357,19 @@ TEST(DbcCodec, EncodeRefuses) {
          {{"F", "1e39"}},
          "F: 1e39 is outside what its 32 bits hold (-3.4028234663852886e+38 to "
          "3.4028234663852886e+38)"},
+        {"far beyond 64 bits",
+         Msg({Sig("U", 0, 64, I, S, 2)}),
+         {{"U", "-1e300"}},
+         "U: -1e300 is outside what its 64 bits hold (-18446744073709551616 to "
+         "18446744073709551616)"},
+        {"infinity for an integer",
+         Msg({Sig("A", 0, 8, I, S, 0.5)}, 1),
+         {{"A", "-inf"}},
+         "A: -inf is not a finite number, and A is an integer signal (-64 to 63.5)"},
+        {"factor 0",
+         Msg({Sig("A", 0, 8, I, S, 0)}, 1),
+         {{"A", "1"}},
+         "A: its factor is 0, so no value can be encoded"},
         {"not a number", Msg({Sig("A", 0, 8, I)}, 1), {{"A", "12abc"}}, "A: \"12abc\" is not a number"},
         {"empty value", Msg({Sig("A", 0, 8, I)}, 1), {{"A", ""}}, "A: \"\" is not a number"},
         {"nan for an integer",
