@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -316,6 +317,77 @@ TEST(DbcCodec, EncodeWarnsOutsideTheFilesRange) {
     EXPECT_EQ(r.Warnings[0], "T: 150 is outside the file's range [0|100]");
     r = codec.Encode({{"T", "100"}});
     EXPECT_TRUE(r.Warnings.empty());
+}
+
+// Random layouts of Intel and Motorola fields of every width sharing a frame without
+// overlapping, filled with random raw values: encoding the values and decoding the frame gives
+// each value back, and every bit of the frame belongs to the field that wrote it.
+TEST(DbcCodec, RandomLayoutsRoundTrip) {
+    std::mt19937_64 random(20240607);
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        bool used[64] = {};  // by byte * 8 + bit within the byte
+        DbcMessage m = Msg({});
+        std::vector<std::string> rawTexts;
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            const bool motorola = random() % 2 == 0;
+            const unsigned length = 1 + random() % 64;
+            const unsigned first = random() % 64;  // the field's first bit in its own numbering
+            if (first + length > 64) {
+                continue;
+            }
+            // Intel: bit p is byte p / 8, bit p % 8. Motorola (big-endian reading, p = 0 the top
+            // bit of byte 0): byte p / 8, bit 7 - p % 8.
+            std::vector<unsigned> bits;
+            for (unsigned p = first; p < first + length; ++p) {
+                bits.push_back(motorola ? p / 8 * 8 + 7 - p % 8 : p);
+            }
+            bool free = true;
+            for (unsigned b : bits) {
+                free = free && !used[b];
+            }
+            if (!free) {
+                continue;
+            }
+            for (unsigned b : bits) {
+                used[b] = true;
+            }
+            const bool isSigned = random() % 2 == 0;
+            const std::string name = "S" + std::to_string(m.Signals.size());
+            m.Signals.push_back(Sig(name.c_str(), static_cast<uint16_t>(bits.front()),
+                                    static_cast<uint16_t>(length), motorola ? M : I,
+                                    isSigned ? S : DbcValueType::Unsigned));
+            const uint64_t mask = length == 64 ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+            const uint64_t raw = random() & mask;
+            if (isSigned) {
+                const unsigned unused = 64 - length;
+                rawTexts.push_back(std::to_string(static_cast<int64_t>(raw << unused) >> unused));
+            } else {
+                rawTexts.push_back(std::to_string(raw));
+            }
+        }
+        DbcMessageCodec codec(m);
+        std::vector<std::pair<std::string, std::string>> values;
+        for (size_t i = 0; i < m.Signals.size(); ++i) {
+            values.emplace_back(m.Signals[i].Name, rawTexts[i]);
+        }
+        const DbcEncodeResult r = codec.Encode(values);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        ASSERT_EQ(r.Data.size(), 8u);
+        for (unsigned b = 0; b < 64; ++b) {
+            if (!used[b]) {
+                EXPECT_EQ((r.Data[b / 8] >> (b % 8)) & 1, 0) << "bit " << b << " of no signal";
+            }
+        }
+        std::vector<DbcSignalValue> out(codec.SignalCount());
+        codec.Decode(r.Data.data(), r.Data.size(), out.data());
+        for (size_t i = 0; i < m.Signals.size(); ++i) {
+            ASSERT_TRUE(out[i].Present);
+            EXPECT_EQ(RawText(m.Signals[i], out[i]), rawTexts[i])
+                << m.Signals[i].StartBit << "|" << m.Signals[i].Length << "@"
+                << (m.Signals[i].Order == I ? 1 : 0);
+        }
+    }
 }
 
 struct Refusal {
