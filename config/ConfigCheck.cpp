@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 #include "ConfigDatabase.h"
 #include "ConfigFailure.h"
@@ -48,6 +49,8 @@ bool ProveDatabase(QSqlDatabase& db, const QString& path, QString* error, int* f
         return false;
     }
     for (const configschema::TableColumns& table : configschema::ConfigTables()) {
+        // A table a later version added is made by the upgrade.
+        if (table.Since > std::max(fileVersion, 1)) continue;
         if (!tables.contains(table.Table, Qt::CaseInsensitive)) {
             *error = QStringLiteral("配置数据库 %1 不是 Varnel 的配置数据库：缺少表 %2。")
                          .arg(Quoted(path), table.Table) +

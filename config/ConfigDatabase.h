@@ -45,7 +45,7 @@ public:
     // Opens the database at path. A missing file is first written from the built-in default
     // (atomically; a log left beside the name by a killed program is moved aside, never replayed
     // into it). An existing file is proven (a SQLite database with a schema version the program
-    // knows, holding the seven tables, writable by a real write transaction) and never
+    // knows, holding its tables, writable by a real write transaction) and never
     // overwritten; a file of an older schema version is upgraded in one transaction (a failed
     // upgrade leaves it as it was and refuses it). It is used in rollback-journal mode, so the
     // file alone holds every committed edit (a file an earlier build left in WAL mode gets its log
@@ -65,7 +65,7 @@ public:
     const QString& Path() const { return path_; }
     QSqlDatabase Connection() const;
 
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
 private:
     friend class ConfigTransaction;

@@ -54,7 +54,7 @@ bool BuildDefaultDatabase(const QString& temp, QString* why) {
 }
 
 // Proves the closed default in temp before it gets its name: nothing left in a journal beside it,
-// and the file by itself a database of this program's version with the seven tables.
+// and the file by itself a database of this program's version with all its tables.
 bool CheckDefaultDatabase(const QString& temp, QString* why) {
     for (const char* suffix : {"-journal", "-wal"}) {
         if (QFileInfo::exists(temp + QLatin1String(suffix))) {

@@ -11,13 +11,15 @@ const char* const kCreationScript = R"sql(
 CREATE TABLE VLConfig (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   COM TEXT, BaudRate TEXT, Kind TEXT, NativeStyle TEXT, SkinName TEXT, UseSkins TEXT, ShowRxTime TEXT,
-  Adapter TEXT, CanBitrate TEXT, ListenOnly TEXT, CanInterface TEXT, ShowOverview TEXT, DisplayFilter TEXT);
+  Adapter TEXT, CanBitrate TEXT, ListenOnly TEXT, CanInterface TEXT, ShowOverview TEXT, DisplayFilter TEXT,
+  ShowSignals TEXT DEFAULT '0', ShowMsgNames TEXT DEFAULT '0');
 CREATE TABLE VLTxPage (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   PageName TEXT, MsgID TEXT);
 CREATE TABLE VLTxDataGroup (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  PageID INTEGER, DataGroupType TEXT, DataGroupName TEXT, DataGroupItem TEXT);
+  PageID INTEGER, DataGroupType TEXT, DataGroupName TEXT, DataGroupItem TEXT,
+  %SIGNAL_COLUMNS%);
 CREATE TABLE VLTxRecord (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   PageID INTEGER, Checked TEXT, MsgID TEXT, DataLen TEXT,
@@ -35,11 +37,56 @@ CREATE TABLE VLRxSeries (
   ChartID INTEGER, PageID INTEGER, SeriesName TEXT,
   XID TEXT, XItem TEXT, XDataType TEXT, XFormat TEXT,
   YID TEXT, YItem TEXT, YDataType TEXT, YFormat TEXT,
-  K TEXT, B TEXT, Color TEXT);
+  K TEXT, B TEXT, Color TEXT,
+  %X_SIGNAL_COLUMNS%,
+  %Y_SIGNAL_COLUMNS%);
+CREATE TABLE VLDbc (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  FileName TEXT, Content BLOB, Encoding TEXT, ImportedAt TEXT, InUse TEXT);
+CREATE TABLE VLTxSignalValue (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  PageID INTEGER, RecordID INTEGER, SignalName TEXT, SignalValue TEXT);
 INSERT INTO VLConfig (COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime,
-  Adapter, CanBitrate, ListenOnly, CanInterface, ShowOverview, DisplayFilter)
-  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1', '0', '0', '0', '0', '', '0', '');
+  Adapter, CanBitrate, ListenOnly, CanInterface, ShowOverview, DisplayFilter, ShowSignals, ShowMsgNames)
+  VALUES ('1', '115200', '0', '1', 'MoneyTwins', '1', '0', '0', '0', '0', '', '0', '', '0', '0');
 )sql";
+
+// The copy of a DBC signal's definition a chart series (once for X, once for Y) or a transmit
+// field holds, so that it never depends on the file staying imported. Each column has a default
+// that an existing row reads as the byte field it always was: Source 0 reads the row's own byte
+// columns, 1 the signal described here. ByteOrder 1 is Intel and 0 Motorola, as a DBC file
+// writes them; ValueType 0 unsigned, 1 signed, 2 float, 3 double; Muxed 1 when the signal is
+// present only for the multiplexor value MuxValue.
+struct SignalColumn {
+    const char* Name;
+    const char* Default;
+};
+const SignalColumn kSignalColumns[] = {
+    {"Source", "0"},       {"StartBit", "0"}, {"BitLength", "0"}, {"ByteOrder", "1"},   {"ValueType", "0"},
+    {"Factor", "1"},       {"Offset", "0"},   {"Muxed", "0"},     {"MuxStartBit", "0"}, {"MuxBitLength", "0"},
+    {"MuxByteOrder", "1"}, {"MuxValue", "0"}, {"MsgLength", "0"}, {"MsgName", ""},      {"SignalName", ""},
+};
+
+QStringList SignalColumnNames(const char* prefix) {
+    QStringList names;
+    for (const SignalColumn& column : kSignalColumns)
+        names << QLatin1String(prefix) + QLatin1String(column.Name);
+    return names;
+}
+
+// "name TEXT DEFAULT 'value'" for each column: a default, so that a row inserted without them
+// (every insert that predates them) never holds a null.
+QString SignalColumnDefinition(const QString& name, const char* value) {
+    return name + QStringLiteral(" TEXT DEFAULT '") + QLatin1String(value) + QLatin1Char('\'');
+}
+
+QString SignalColumnDefinitions(const char* prefix) {
+    QStringList definitions;
+    for (const SignalColumn& column : kSignalColumns)
+        definitions << SignalColumnDefinition(QLatin1String(prefix) + QLatin1String(column.Name),
+                                              column.Default);
+    return definitions.join(QStringLiteral(", "));
+}
 
 // A column a schema version added to a table that existed before it.
 struct AddedColumn {
@@ -59,7 +106,39 @@ const AddedColumn kAddedColumns[] = {
     // The per-identifier overview's switch and the text display's filter.
     {4, "VLConfig", "ShowOverview"},
     {4, "VLConfig", "DisplayFilter"},
+    // The signal browser's and the text display's message name switches.
+    {5, "VLConfig", "ShowSignals"},
+    {5, "VLConfig", "ShowMsgNames"},
 };
+
+// The signal definition columns version 5 added to the series and transmit field tables.
+bool AddedSignalColumn(const QString& table, const QString& column, int schemaVersion) {
+    if (schemaVersion >= 5) return false;
+    if (table == QLatin1String("VLTxDataGroup")) return SignalColumnNames("").contains(column);
+    if (table == QLatin1String("VLRxSeries"))
+        return SignalColumnNames("X").contains(column) || SignalColumnNames("Y").contains(column);
+    return false;
+}
+
+// The creation script with the signal definition columns written out.
+QString CreationScript() {
+    QString script = QString::fromUtf8(kCreationScript);
+    script.replace(QStringLiteral("%SIGNAL_COLUMNS%"), SignalColumnDefinitions(""));
+    script.replace(QStringLiteral("%X_SIGNAL_COLUMNS%"), SignalColumnDefinitions("X"));
+    script.replace(QStringLiteral("%Y_SIGNAL_COLUMNS%"), SignalColumnDefinitions("Y"));
+    return script;
+}
+
+// A table's CREATE statement as the creation script holds it: an upgrade makes a new table
+// exactly as a new workspace has it.
+QString CreateStatement(const QString& table) {
+    const QString head = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
+    for (const QString& part : CreationScript().split(QLatin1Char(';'))) {
+        const QString statement = part.trimmed();
+        if (statement.startsWith(head)) return statement;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -67,9 +146,11 @@ const std::vector<TableColumns>& ConfigTables() {
     static const std::vector<TableColumns> tables = {
         {"VLConfig",
          {"ID", "COM", "BaudRate", "Kind", "NativeStyle", "SkinName", "UseSkins", "ShowRxTime", "Adapter",
-          "CanBitrate", "ListenOnly", "CanInterface", "ShowOverview", "DisplayFilter"}},
+          "CanBitrate", "ListenOnly", "CanInterface", "ShowOverview", "DisplayFilter", "ShowSignals",
+          "ShowMsgNames"}},
         {"VLTxPage", {"ID", "PageName", "MsgID"}},
-        {"VLTxDataGroup", {"ID", "PageID", "DataGroupType", "DataGroupName", "DataGroupItem"}},
+        {"VLTxDataGroup", QStringList{"ID", "PageID", "DataGroupType", "DataGroupName", "DataGroupItem"} +
+                              SignalColumnNames("")},
         {"VLTxRecord",
          {"ID", "PageID", "Checked", "MsgID", "DataLen", "Data0", "Data1", "Data2", "Data3", "Data4", "Data5",
           "Data6", "Data7", "Format", "Type", "Remark", "TxInterval"}},
@@ -77,9 +158,11 @@ const std::vector<TableColumns>& ConfigTables() {
         {"VLRxChart",
          {"ID", "PageID", "ChartType", "LeftAxisName", "BottomAxisName", "SeriesNum", "Top", "Left", "Width",
           "Height"}},
-        {"VLRxSeries",
-         {"ID", "ChartID", "PageID", "SeriesName", "XID", "XItem", "XDataType", "XFormat", "YID", "YItem",
-          "YDataType", "YFormat", "K", "B", "Color"}},
+        {"VLRxSeries", QStringList{"ID", "ChartID", "PageID", "SeriesName", "XID", "XItem", "XDataType",
+                                   "XFormat", "YID", "YItem", "YDataType", "YFormat", "K", "B", "Color"} +
+                           SignalColumnNames("X") + SignalColumnNames("Y")},
+        {"VLDbc", {"ID", "FileName", "Content", "Encoding", "ImportedAt", "InUse"}, 5},
+        {"VLTxSignalValue", {"ID", "PageID", "RecordID", "SignalName", "SignalValue"}, 5},
     };
     return tables;
 }
@@ -90,6 +173,8 @@ QStringList RequiredColumns(const TableColumns& table, int schemaVersion) {
         if (added.Version > schemaVersion && table.Table == QLatin1String(added.Table))
             columns.removeAll(QLatin1String(added.Column));
     }
+    columns.removeIf(
+        [&](const QString& column) { return AddedSignalColumn(table.Table, column, schemaVersion); });
     return columns;
 }
 
@@ -116,6 +201,34 @@ std::vector<UpgradeStatement> UpgradeStatements(int toVersion) {
                     {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN DisplayFilter TEXT"), {}},
                     {QStringLiteral("UPDATE VLConfig SET ShowOverview=?, DisplayFilter=?"),
                      {QStringLiteral("0"), QString(QLatin1String(""))}}};
+        case 5: {
+            // Adding a column with a default rewrites no row: every existing row reads the
+            // views hidden and its series and fields as the byte fields they were.
+            std::vector<UpgradeStatement> statements = {
+                {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN ") +
+                     SignalColumnDefinition(QStringLiteral("ShowSignals"), "0"),
+                 {}},
+                {QStringLiteral("ALTER TABLE VLConfig ADD COLUMN ") +
+                     SignalColumnDefinition(QStringLiteral("ShowMsgNames"), "0"),
+                 {}},
+            };
+            const auto addAll = [&](const char* table, const char* prefix) {
+                for (const SignalColumn& column : kSignalColumns)
+                    statements.push_back(
+                        {QStringLiteral("ALTER TABLE ") + QLatin1String(table) +
+                             QStringLiteral(" ADD COLUMN ") +
+                             SignalColumnDefinition(QLatin1String(prefix) + QLatin1String(column.Name),
+                                                    column.Default),
+                         {}});
+            };
+            addAll("VLTxDataGroup", "");
+            addAll("VLRxSeries", "X");
+            addAll("VLRxSeries", "Y");
+            for (const TableColumns& table : ConfigTables()) {
+                if (table.Since == 5) statements.push_back({CreateStatement(table.Table), {}});
+            }
+            return statements;
+        }
         default:
             return {};
     }
@@ -124,7 +237,7 @@ std::vector<UpgradeStatement> UpgradeStatements(int toVersion) {
 QStringList DefaultDatabaseStatements() {
     QStringList statements;
     // The script holds no ';' inside a text, so a statement ends at each ';'.
-    for (const QString& part : QString::fromUtf8(kCreationScript).split(QLatin1Char(';'))) {
+    for (const QString& part : CreationScript().split(QLatin1Char(';'))) {
         const QString statement = part.trimmed();
         if (!statement.isEmpty()) statements << statement;
     }

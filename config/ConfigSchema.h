@@ -13,9 +13,10 @@ namespace configschema {
 struct TableColumns {
     QString Table;
     QStringList Columns;  // in the order of the default database
+    int Since = 1;        // the schema version that added the table
 };
 
-// The seven tables with their columns at the current schema version.
+// The tables with their columns at the current schema version.
 const std::vector<TableColumns>& ConfigTables();
 
 // The columns a file of schemaVersion must hold in table: those of the current version less the
@@ -31,7 +32,7 @@ struct UpgradeStatement {
 // version itself); empty for a version that needs none.
 std::vector<UpgradeStatement> UpgradeStatements(int toVersion);
 
-// The creation script of the default database, one statement per entry: the seven tables and
+// The creation script of the default database, one statement per entry: the tables and
 // the one VLConfig row.
 QStringList DefaultDatabaseStatements();
 

@@ -22,6 +22,16 @@ struct ExpectedTable {
     std::vector<std::pair<const char*, const char*>> Columns;  // name, declared type
 };
 
+// The copy of a signal's definition a series axis or a transmit field holds, each column text.
+#define SIGNAL_COLUMNS(prefix)                                                                         \
+    {prefix "Source", "TEXT"}, {prefix "StartBit", "TEXT"}, {prefix "BitLength", "TEXT"},              \
+        {prefix "ByteOrder", "TEXT"}, {prefix "ValueType", "TEXT"}, {prefix "Factor", "TEXT"},         \
+        {prefix "Offset", "TEXT"}, {prefix "Muxed", "TEXT"}, {prefix "MuxStartBit", "TEXT"},           \
+        {prefix "MuxBitLength", "TEXT"}, {prefix "MuxByteOrder", "TEXT"}, {prefix "MuxValue", "TEXT"}, \
+        {prefix "MsgLength", "TEXT"}, {prefix "MsgName", "TEXT"}, {                                    \
+        prefix "SignalName", "TEXT"                                                                    \
+    }
+
 const std::vector<ExpectedTable>& ExpectedSchema() {
     static const std::vector<ExpectedTable> tables = {
         {"VLConfig",
@@ -38,14 +48,17 @@ const std::vector<ExpectedTable>& ExpectedSchema() {
           {"ListenOnly", "TEXT"},
           {"CanInterface", "TEXT"},
           {"ShowOverview", "TEXT"},
-          {"DisplayFilter", "TEXT"}}},
+          {"DisplayFilter", "TEXT"},
+          {"ShowSignals", "TEXT"},
+          {"ShowMsgNames", "TEXT"}}},
         {"VLTxPage", {{"ID", "INTEGER"}, {"PageName", "TEXT"}, {"MsgID", "TEXT"}}},
         {"VLTxDataGroup",
          {{"ID", "INTEGER"},
           {"PageID", "INTEGER"},
           {"DataGroupType", "TEXT"},
           {"DataGroupName", "TEXT"},
-          {"DataGroupItem", "TEXT"}}},
+          {"DataGroupItem", "TEXT"},
+          SIGNAL_COLUMNS("")}},
         {"VLTxRecord",
          {{"ID", "INTEGER"},
           {"PageID", "INTEGER"},
@@ -96,7 +109,22 @@ const std::vector<ExpectedTable>& ExpectedSchema() {
           {"YFormat", "TEXT"},
           {"K", "TEXT"},
           {"B", "TEXT"},
-          {"Color", "TEXT"}}},
+          {"Color", "TEXT"},
+          SIGNAL_COLUMNS("X"),
+          SIGNAL_COLUMNS("Y")}},
+        {"VLDbc",
+         {{"ID", "INTEGER"},
+          {"FileName", "TEXT"},
+          {"Content", "BLOB"},
+          {"Encoding", "TEXT"},
+          {"ImportedAt", "TEXT"},
+          {"InUse", "TEXT"}}},
+        {"VLTxSignalValue",
+         {{"ID", "INTEGER"},
+          {"PageID", "INTEGER"},
+          {"RecordID", "INTEGER"},
+          {"SignalName", "TEXT"},
+          {"SignalValue", "TEXT"}}},
     };
     return tables;
 }
@@ -167,11 +195,11 @@ TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
     }
     const auto config = sql.Rows(
         "SELECT COM, BaudRate, Kind, NativeStyle, SkinName, UseSkins, ShowRxTime, Adapter, CanBitrate, "
-        "ListenOnly, CanInterface, ShowOverview, DisplayFilter, typeof(COM), typeof(BaudRate), "
-        "typeof(CanInterface), typeof(DisplayFilter) FROM VLConfig");
+        "ListenOnly, CanInterface, ShowOverview, DisplayFilter, ShowSignals, ShowMsgNames, typeof(COM), "
+        "typeof(BaudRate), typeof(CanInterface), typeof(DisplayFilter) FROM VLConfig");
     ASSERT_EQ(config.size(), 1u);
     EXPECT_EQ(config[0], (QVariantList{"1", "115200", "0", "1", "MoneyTwins", "1", "0", "0", "0", "0", "",
-                                       "0", "", "text", "text", "text", "text"}));
+                                       "0", "", "0", "0", "text", "text", "text", "text"}));
     EXPECT_EQ(sql.Value("PRAGMA user_version").toInt(), ConfigDatabase::kSchemaVersion);
 
     // The published file by itself, without the log beside it, holds the whole default.
@@ -179,7 +207,7 @@ TEST_F(ConfigDatabaseTest, FirstOpenWritesTheDefaultDatabase) {
     WriteFileBytes(alone, FileBytes(DbPath()));
     PlainSql copy(alone);
     EXPECT_EQ(copy.Value("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name LIKE 'VL%'").toInt(),
-              7);
+              9);
     EXPECT_EQ(copy.Value("SELECT SkinName FROM VLConfig").toString(), "MoneyTwins");
 }
 

@@ -90,7 +90,8 @@ void WriteVersion1Workspace(const QString& path, int version) {
 }
 
 // The columns a later version added, as that version's program wrote them: a version-2 file
-// holds the time column switch (on), a version-3 file also the adapter (SLCAN at 250 kbit/s).
+// holds the time column switch (on), a version-3 file also the adapter (SLCAN at 250 kbit/s), a
+// version-4 file also the overview (shown) and a display filter.
 void AddLaterColumns(PlainSql& sql, int version) {
     if (version >= 2) {
         sql.Exec("ALTER TABLE VLConfig ADD COLUMN ShowRxTime TEXT");
@@ -101,13 +102,32 @@ void AddLaterColumns(PlainSql& sql, int version) {
             sql.Exec(QStringLiteral("ALTER TABLE VLConfig ADD COLUMN %1 TEXT").arg(QLatin1String(column)));
         sql.Exec("UPDATE VLConfig SET Adapter='1', CanBitrate='250000', ListenOnly='1', CanInterface=''");
     }
+    if (version >= 4) {
+        sql.Exec("ALTER TABLE VLConfig ADD COLUMN ShowOverview TEXT");
+        sql.Exec("ALTER TABLE VLConfig ADD COLUMN DisplayFilter TEXT");
+        sql.Exec("UPDATE VLConfig SET ShowOverview='1', DisplayFilter='100-1FF'");
+    }
     sql.Exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
 }
 
+// The copy of a signal's definition a series axis (prefix X or Y) or a transmit field (no prefix)
+// holds, and what an existing row reads in it: its own bytes, as before.
+const std::pair<const char*, const char*> kSignalColumns[] = {
+    {"Source", "0"},       {"StartBit", "0"}, {"BitLength", "0"}, {"ByteOrder", "1"},   {"ValueType", "0"},
+    {"Factor", "1"},       {"Offset", "0"},   {"Muxed", "0"},     {"MuxStartBit", "0"}, {"MuxBitLength", "0"},
+    {"MuxByteOrder", "1"}, {"MuxValue", "0"}, {"MsgLength", "0"}, {"MsgName", ""},      {"SignalName", ""},
+};
+
 // Columns added after the first version: AllRows compares the first version's columns only.
 bool AddedLater(const QString& column) {
-    static const QStringList added = {"ShowRxTime",   "Adapter",      "CanBitrate",   "ListenOnly",
-                                      "CanInterface", "ShowOverview", "DisplayFilter"};
+    static const QStringList added = [] {
+        QStringList names = {"ShowRxTime",   "Adapter",       "CanBitrate",  "ListenOnly",  "CanInterface",
+                             "ShowOverview", "DisplayFilter", "ShowSignals", "ShowMsgNames"};
+        for (const char* prefix : {"", "X", "Y"})
+            for (const auto& signalColumn : kSignalColumns)
+                names << QLatin1String(prefix) + QLatin1String(signalColumn.first);
+        return names;
+    }();
     return added.contains(column);
 }
 
@@ -254,7 +274,7 @@ TEST_F(ConfigUpgradeTest, AFailedUpgradeLeavesTheFileAsItWasAndRefusesIt) {
 // Each later version goes up the rest of the chain: its own settings are kept, the columns the
 // following versions added start as a new workspace's.
 TEST_F(ConfigUpgradeTest, EachLaterVersionKeepsItsSettingsAndTakesTheRestOfTheChain) {
-    for (const int version : {2, 3}) {
+    for (const int version : {2, 3, 4}) {
         SCOPED_TRACE(version);
         const QString path = PathOf(QStringLiteral("v%1.mdb").arg(version));
         WriteVersion1Workspace(path, 1);
@@ -278,8 +298,8 @@ TEST_F(ConfigUpgradeTest, EachLaterVersionKeepsItsSettingsAndTakesTheRestOfTheCh
         EXPECT_EQ(adapter->ListenOnly, version >= 3);
         const std::optional<ViewFilterSettings> view = ReadViewFilterSettings(q);
         ASSERT_TRUE(view);
-        EXPECT_FALSE(view->ShowOverview);
-        EXPECT_EQ(view->DisplayFilter, QString());
+        EXPECT_EQ(view->ShowOverview, version >= 4);
+        EXPECT_EQ(view->DisplayFilter, version >= 4 ? QStringLiteral("100-1FF") : QString());
 
         // The new settings are stored exactly as given, quotes and Chinese text included.
         WriteAdapterSettings(q, {2, 500000, false, QStringLiteral("virtualcan:tcp://127.0.0.1:35468/can0")});
@@ -294,6 +314,89 @@ TEST_F(ConfigUpgradeTest, EachLaterVersionKeepsItsSettingsAndTakesTheRestOfTheCh
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->ShowOverview);
         EXPECT_EQ(shown->DisplayFilter, QStringLiteral("18FF50E5, 100-1FF, !7DF '过滤'"));
+    }
+}
+
+// The tables' columns as SQLite reports them: name, declared type and default, in order.
+std::map<QString, std::vector<QVariantList>> Columns(const QString& path) {
+    PlainSql sql(path);
+    std::map<QString, std::vector<QVariantList>> columns;
+    for (const auto& table :
+         sql.Rows("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
+        columns[table[0].toString()] =
+            sql.Rows("SELECT name, type, dflt_value, pk FROM pragma_table_info(?) ORDER BY cid", {table[0]});
+    return columns;
+}
+
+// A version-4 workspace full of rows (and one of version 1, up the whole chain) gains the DBC
+// file table, the view switches and the signal definition columns: every row kept, every
+// series and field reading its own bytes as before, and the result the same tables a new
+// workspace has, so that no later statement can tell an upgraded file from a new one.
+TEST_F(ConfigUpgradeTest, TheDbcStepKeepsEveryRowAndEndsAsANewWorkspace) {
+    QString error;
+    const QString fresh = PathOf("fresh.mdb");
+    ASSERT_TRUE(ConfigDatabase::OpenConfigDatabase(fresh, &error)) << error.toStdString();
+    const auto freshColumns = Columns(fresh);
+    ASSERT_TRUE(freshColumns.count("VLDbc"));
+
+    for (const int version : {1, 4}) {
+        SCOPED_TRACE(version);
+        const QString path = PathOf(QStringLiteral("full-v%1.mdb").arg(version));
+        WriteVersion1Workspace(path, 1);
+        {
+            PlainSql sql(path);
+            AddLaterColumns(sql, version);
+            // More rows than the first version's sample: a hundred series on the chart page and
+            // a hundred fields on the data-group page.
+            const QVariant chartId = sql.Value("SELECT MIN(ID) FROM VLRxChart");
+            const QVariant rxPage = sql.Value("SELECT MIN(ID) FROM VLRxPage");
+            const QVariant txPage = sql.Value("SELECT MIN(ID) FROM VLTxPage");
+            sql.Exec("BEGIN");
+            for (int i = 0; i < 100; ++i) {
+                sql.Exec(
+                    "INSERT INTO VLRxSeries (ChartID, PageID, SeriesName, XID, XItem, XDataType, XFormat, "
+                    "YID, "
+                    "YItem, YDataType, YFormat, K, B, Color) VALUES (?, ?, ?, '', '', '', '', ?, ?, 'u8', "
+                    "'标准帧', '1', '0', '255')",
+                    {chartId, rxPage, QStringLiteral("序列 %1").arg(i), QString::number(0x100 + i, 16),
+                     QString::number(i % 8)});
+                sql.Exec(
+                    "INSERT INTO VLTxDataGroup (PageID, DataGroupType, DataGroupName, DataGroupItem) VALUES "
+                    "(?, 'u8', ?, ?)",
+                    {txPage, QStringLiteral("字段 %1").arg(i), QString::number(i % 8)});
+            }
+            sql.Exec("COMMIT");
+        }
+        const TableRows before = AllRows(path);
+        ASSERT_EQ(before.at("VLRxSeries").size(), 103u);
+        ASSERT_EQ(before.at("VLTxDataGroup").size(), 102u);
+
+        auto db = ConfigDatabase::OpenConfigDatabase(path, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        db.reset();
+        EXPECT_EQ(UserVersion(path), ConfigDatabase::kSchemaVersion);
+        EXPECT_EQ(AllRows(path), before);
+        EXPECT_EQ(Columns(path), freshColumns);
+
+        PlainSql sql(path);
+        EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLDbc").toInt(), 0);
+        EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM VLTxSignalValue").toInt(), 0);
+        EXPECT_EQ(sql.Rows("SELECT ShowSignals, ShowMsgNames FROM VLConfig"),
+                  (std::vector<QVariantList>{{"0", "0"}}));
+        // Every existing series axis and field reads as the byte field it was.
+        for (const auto& [table, prefixes] : std::vector<std::pair<QString, QStringList>>{
+                 {"VLRxSeries", {"X", "Y"}}, {"VLTxDataGroup", {""}}}) {
+            const int rows = sql.Value("SELECT COUNT(*) FROM " + table).toInt();
+            for (const QString& prefix : prefixes) {
+                for (const auto& [column, value] : kSignalColumns) {
+                    SCOPED_TRACE((table + "." + prefix + column).toStdString());
+                    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM " + table + " WHERE " + prefix + column + "=?",
+                                        {QString::fromLatin1(value)})
+                                  .toInt(),
+                              rows);
+                }
+            }
+        }
     }
 }
 
