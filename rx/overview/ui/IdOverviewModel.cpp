@@ -25,23 +25,45 @@ int IdOverviewModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumns;
 }
 
+void IdOverviewModel::SetMessageLookup(MessageLookup lookup) {
+    lookup_ = std::move(lookup);
+    MessagesChanged();
+}
+
+void IdOverviewModel::MessagesChanged() {
+    const int all = rowCount();
+    if (all > 0) emit dataChanged(index(0, kMessage), index(all - 1, kMessage), {Qt::DisplayRole, kSortRole});
+}
+
+const DbcMessageCodec* IdOverviewModel::CodecOf(int row) const {
+    const IdOverview::Row* r = RowOf(row);
+    return r && lookup_ ? lookup_(r->Id, r->Format == 1) : nullptr;
+}
+
 const IdOverview::Row* IdOverviewModel::RowOf(int row) const {
     if (row < 0 || row >= shownRows_) return nullptr;
     return &overview_.At(size_t(row));
 }
 
 QString IdOverviewModel::RowLine(int row) const {
-    if (IsOtherRow(row)) return OtherRowLine(overview_.OtherCount(), overview_.OtherLastMicros());
+    // Every column the table shows, the message's name last.
+    if (IsOtherRow(row))
+        return OtherRowLine(overview_.OtherCount(), overview_.OtherLastMicros()) + QLatin1Char('\t');
     const IdOverview::Row* r = RowOf(row);
-    return r ? overviewtext::RowLine(*r) : QString();
+    return r ? overviewtext::RowLine(*r) + QLatin1Char('\t') + MessageName(*r) : QString();
+}
+
+QString IdOverviewModel::MessageName(const IdOverview::Row& row) const {
+    const DbcMessageCodec* codec = lookup_ ? lookup_(row.Id, row.Format == 1) : nullptr;
+    return codec ? QString::fromStdString(codec->Message().Name) : QString();
 }
 
 QVariant IdOverviewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const int column = index.column();
     if (role == Qt::TextAlignmentRole)
-        return column >= kCount ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return column >= kCount && column != kMessage ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                      : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (IsOtherRow(index.row())) {
         const uint64_t count = overview_.OtherCount();
         const int64_t last = overview_.OtherLastMicros();
@@ -81,6 +103,8 @@ QVariant IdOverviewModel::data(const QModelIndex& index, int role) const {
                 return MillisText(r.JitterMicros());
             case kLast:
                 return TimeOfDayText(r.LastMicros);
+            case kMessage:
+                return MessageName(r);
             default:
                 return {};
         }
@@ -109,6 +133,8 @@ QVariant IdOverviewModel::data(const QModelIndex& index, int role) const {
                 return r.JitterMicros();
             case kLast:
                 return qlonglong(r.LastMicros);
+            case kMessage:
+                return MessageName(r);
             default:
                 return {};
         }
@@ -139,8 +165,8 @@ QVariant IdOverviewModel::data(const QModelIndex& index, int role) const {
 
 QVariant IdOverviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const kCaptions[kColumns] = {"ID",   "格式",     "类型",     "Len",     "数据",
-                                                    "次数", "周期(ms)", "抖动(ms)", "最后接收"};
+    static const char* const kCaptions[kColumns] = {"ID",   "格式",     "类型",     "Len",      "数据",
+                                                    "次数", "周期(ms)", "抖动(ms)", "最后接收", "报文"};
     if (section < 0 || section >= kColumns) return {};
     return QString::fromUtf8(kCaptions[section]);
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "Contrast.h"
 #include "IdOverviewModel.h"
 #include "OverviewText.h"
+#include "SignalValuesPanel.h"
 
 namespace {
 
@@ -209,14 +211,29 @@ IdOverviewPanel::IdOverviewPanel(IdOverviewModel& model, QWidget* parent) : QWid
                   {IdOverviewModel::kCount, "00000000"},
                   {IdOverviewModel::kPeriod, "0000.000"},
                   {IdOverviewModel::kJitter, "0000.000"},
-                  {IdOverviewModel::kLast, "00:00:00.000000"}};
+                  {IdOverviewModel::kLast, "00:00:00.000000"},
+                  // Room for a typical message name; longer ones are elided.
+                  {IdOverviewModel::kMessage, "EngineStatus_00"}};
     for (const auto& w : widths)
         table_->setColumnWidth(w.column,
                                std::max(fm.horizontalAdvance(QString::fromUtf8(w.widest)) + margin + 6,
                                         table_->horizontalHeader()->sectionSizeHint(w.column)));
     table->HoldIdColumn();
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(table_);
+    // The selected row's decoded signals under the table; the table keeps most of the height.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("IdOverviewSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(table_);
+    values_ = new SignalValuesPanel(model_, split);
+    split->addWidget(values_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                values_->ShowRow(current.isValid() ? sorted_->mapToSource(current).row() : -1);
+            });
 
     connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu* menu = BuildMenu(this);

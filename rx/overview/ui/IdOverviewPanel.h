@@ -3,7 +3,8 @@
 // each changed byte highlighted, fading back over about two seconds. Its row actions (context
 // menu, the menu key, Ctrl+C) are "仅显示此ID", "隐藏此ID", "复制", "添加到基本数据发送" and
 // "清空概览"; what reaches beyond the panel leaves it as a signal. The ID column stays at the
-// left edge while the other columns scroll sideways.
+// left edge while the other columns scroll sideways. Under the table, the panel "信号值" decodes
+// the current row's last frame.
 //
 // Threads: user-interface thread only.
 
@@ -18,6 +19,7 @@ class QAction;
 class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
+class SignalValuesPanel;
 
 class IdOverviewPanel : public QWidget {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
 
     // The table of every column (what the keyboard and accessibility tools work in).
     QTableView* Table() const { return table_; }
+    // The panel "信号值" under the table: the current row's decoded signals.
+    SignalValuesPanel* Values() const { return values_; }
     // The view that holds the ID column over the table's left edge.
     QTableView* HeldIdView() const;
     // Wide enough for ID to 周期 with the table's frame and vertical scroll bar.
@@ -62,4 +66,5 @@ private:
     IdOverviewModel& model_;
     QSortFilterProxyModel* sorted_ = nullptr;
     QTableView* table_ = nullptr;
+    SignalValuesPanel* values_ = nullptr;
 };
