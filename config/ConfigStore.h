@@ -4,6 +4,7 @@
 // operation throws DatabaseError; a multi-statement operation runs in one transaction and leaves
 // the file as it was when it fails.
 
+#include "DbcStore.h"
 #include "RxStore.h"
 #include "SeriesStore.h"
 #include "SettingsStore.h"

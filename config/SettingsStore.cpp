@@ -21,6 +21,8 @@ const QString kUpdateAdapter =
     QStringLiteral("UPDATE VLConfig SET Adapter=?, CanBitrate=?, ListenOnly=?, CanInterface=?");
 const QString kUpdateShowOverview = QStringLiteral("UPDATE VLConfig SET ShowOverview=?");
 const QString kUpdateDisplayFilter = QStringLiteral("UPDATE VLConfig SET DisplayFilter=?");
+const QString kUpdateShowSignals = QStringLiteral("UPDATE VLConfig SET ShowSignals=?");
+const QString kUpdateShowMsgNames = QStringLiteral("UPDATE VLConfig SET ShowMsgNames=?");
 // A table emptied by hand gets its one row back, with the settings of a new workspace, so that
 // the choice the user makes is kept instead of an update that changes nothing.
 const QString kInsertIfEmpty = QStringLiteral(
@@ -179,5 +181,31 @@ void WriteDisplayFilter(ConfigQuery& q, const QString& filter) {
     Purposed(QStringLiteral("保存显示过滤设置失败"), [&] {
         EnsureRow(q);
         q.ExecuteSql(vlconfig::kUpdateDisplayFilter, {filter.isNull() ? QString(QLatin1String("")) : filter});
+    });
+}
+
+std::optional<SignalViewSettings> ReadSignalViewSettings(ConfigQuery& q) {
+    return Purposed(QStringLiteral("读取信号显示设置失败"), [&]() -> std::optional<SignalViewSettings> {
+        q.OpenSql(vlconfig::kSelect);
+        std::optional<SignalViewSettings> settings;
+        if (!q.Eof())
+            settings = SignalViewSettings{IntOr(q, QStringLiteral("ShowSignals"), 0) != 0,
+                                          IntOr(q, QStringLiteral("ShowMsgNames"), 0) != 0};
+        q.CloseSql();
+        return settings;
+    });
+}
+
+void WriteShowSignals(ConfigQuery& q, bool on) {
+    Purposed(QStringLiteral("保存显示信号设置失败"), [&] {
+        EnsureRow(q);
+        q.ExecuteSql(vlconfig::kUpdateShowSignals, {Flag(on)});
+    });
+}
+
+void WriteShowMsgNames(ConfigQuery& q, bool on) {
+    Purposed(QStringLiteral("保存显示报文名设置失败"), [&] {
+        EnsureRow(q);
+        q.ExecuteSql(vlconfig::kUpdateShowMsgNames, {Flag(on)});
     });
 }

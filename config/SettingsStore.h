@@ -59,3 +59,15 @@ std::optional<ViewFilterSettings> ReadViewFilterSettings(ConfigQuery& q);
 // value, so that the choice is never silently dropped.
 void WriteShowOverview(ConfigQuery& q, bool on);
 void WriteDisplayFilter(ConfigQuery& q, const QString& filter);
+
+// The signal browser's switch ("显示信号") and the text display's message names ("显示报文名").
+// nullopt when VLConfig has no row; empty values read as off.
+struct SignalViewSettings {
+    bool ShowSignals = false;
+    bool ShowMsgNames = false;
+};
+std::optional<SignalViewSettings> ReadSignalViewSettings(ConfigQuery& q);
+// With no row in VLConfig, each inserts one holding the settings of a new workspace and the
+// value, so that the choice is never silently dropped.
+void WriteShowSignals(ConfigQuery& q, bool on);
+void WriteShowMsgNames(ConfigQuery& q, bool on);
