@@ -12,6 +12,7 @@
 #include "ChartExport.h"
 #include "ConfigDatabase.h"
 #include "ConfigQuery.h"
+#include "DbcCatalog.h"
 #include "DisplayFilterBar.h"
 #include "EditChartSeriesForm.h"
 #include "EditRxChartForm.h"
@@ -441,6 +442,13 @@ IdOverviewPanel* RxArea::OverviewPanel() const {
 void RxArea::ClearOverview() {
     impl_->overview.Clear();
     impl_->overviewModel->Refresh();
+}
+
+void RxArea::UseCatalog(const DbcCatalog& catalog) {
+    impl_->overviewModel->SetMessageLookup(
+        [&catalog](uint32_t id, bool extended) { return catalog.Find(id, extended); });
+    connect(&catalog, &DbcCatalog::Changed, impl_->overviewModel, &IdOverviewModel::MessagesChanged,
+            Qt::UniqueConnection);
 }
 
 void RxArea::SetOverviewClock(std::function<int64_t()> clock) {

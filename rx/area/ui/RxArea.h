@@ -19,6 +19,7 @@
 
 struct RxHandOver;
 class CaptureCommands;
+class DbcCatalog;
 class IdOverview;
 class IdOverviewModel;
 class IdOverviewPanel;
@@ -122,6 +123,9 @@ public:
     IdOverviewPanel* OverviewPanel() const;
     // "清空概览" and "清空计数": the overview counts from nothing again.
     void ClearOverview();
+    // The DBC files the overview names and decodes rows with (the column "报文" and the panel
+    // "信号值"), looked up again whenever they change. The catalog must outlive the area.
+    void UseCatalog(const DbcCatalog& catalog);
     // The clock the overview stamps byte changes with and fades their highlight by
     // (microseconds, monotonic); tests give their own.
     void SetOverviewClock(std::function<int64_t()> clock);
