@@ -20,6 +20,8 @@
 #include "AdapterLink.h"
 #include "CommSettingDlg.h"
 #include "ConfigDatabase.h"
+#include "DbcCatalog.h"
+#include "DbcCommands.h"
 #include "LinkSender.h"
 #include "LookAndFeelController.h"
 #include "OverviewDock.h"
@@ -29,6 +31,7 @@
 #include "RxArea.h"
 #include "RxChartPages.h"
 #include "RxHandOver.h"
+#include "SignalDock.h"
 #include "StatusLamp.h"
 #include "ToolIcons.h"
 #include "TxArea.h"
@@ -84,6 +87,7 @@ TMainForm::TMainForm(const QString& programDir, Prompter& prompter)
     canLink_->SetSendMode(SendMode::Queued);
     handOver_ = std::make_unique<RxHandOver>();
     sender_ = std::make_unique<LinkSender>(*canLink_);
+    catalog_ = std::make_unique<DbcCatalog>();
     // 3. Received packages go to the queue.
     handOver_->Attach(*canLink_);
     // 4. Page positions, the skin names; RxQueueLock lives with the queue, and the transmit
@@ -144,6 +148,10 @@ void TMainForm::PlaceAreas() {
     });
 
     overviewDock_ = new OverviewDock(db_.get(), *rxArea_, prompter_, menuShowOverview_, *this);
+    // The overview names and decodes its rows with the files imported here.
+    rxArea_->UseCatalog(*catalog_);
+    dbcCommands_ = new DbcCommands(db_.get(), *catalog_, prompter_, this);
+    signalDock_ = new SignalDock(db_.get(), *catalog_, prompter_, menuShowSignals_, *this);
     // rx and tx know nothing of each other: the overview's frame reaches the basic page here.
     connect(rxArea_, &RxArea::AddToBasicPageRequested, this, [this](const CanMessage& frame) {
         ReportFailure(prompter_, QStringLiteral("添加到基本数据发送失败"),
@@ -220,6 +228,8 @@ void TMainForm::FormCreate() {
     rxArea_->BuildRxPages(*db_, n22_);
     look_->LoadLookAndFeel();
     overviewDock_->Load();
+    dbcCommands_->Load();
+    signalDock_->Load();
     panelPort_->setText(QStringLiteral("串口已关闭"));
     look_->BuildSkinMenu();
 }
@@ -271,6 +281,18 @@ void TMainForm::ClearCountersClick() {
 
 void TMainForm::ShowOverviewClick() {
     overviewDock_->ShowOverviewClick();
+}
+
+void TMainForm::ImportDbcClick() {
+    dbcCommands_->ImportClick();
+}
+
+void TMainForm::ManageDbcClick() {
+    dbcCommands_->ManageClick();
+}
+
+void TMainForm::ShowSignalsClick() {
+    signalDock_->ShowSignalsClick();
 }
 
 void TMainForm::PortSettingsClick() {
@@ -404,6 +426,11 @@ void TMainForm::BuildMenu() {
     connect(AddMenuItem(file, "MenuOpenRxLog", QStringLiteral("打开接收记录…")), &QAction::triggered, this,
             [this] { rxArea_->OpenRxLogClick(); });
     file->addSeparator();
+    connect(AddMenuItem(file, "MenuImportDbc", QStringLiteral("导入DBC…")), &QAction::triggered, this,
+            &TMainForm::ImportDbcClick);
+    connect(AddMenuItem(file, "MenuManageDbc", QStringLiteral("管理DBC…")), &QAction::triggered, this,
+            &TMainForm::ManageDbcClick);
+    file->addSeparator();
     connect(AddMenuItem(file, "MenuExit", QStringLiteral("退出")), &QAction::triggered, this,
             &TMainForm::ExitClick);
 
@@ -453,6 +480,9 @@ void TMainForm::BuildMenu() {
     // Ticked from the stored switch at start-up (OverviewDock).
     menuShowOverview_ = AddMenuItem(view, "MenuShowOverview", QStringLiteral("显示ID概览"));
     menuShowOverview_->setCheckable(true);
+    // Ticked from the stored switch at start-up (SignalDock).
+    menuShowSignals_ = AddMenuItem(view, "MenuShowSignals", QStringLiteral("显示信号"));
+    menuShowSignals_->setCheckable(true);
 
     QMenu* help = addMenu("MenuHelp", QStringLiteral("帮助"));
     AddMenuItem(help, "MenuAbout", QStringLiteral("关于"));

@@ -19,6 +19,8 @@
 #include "LinkStatus.h"
 
 class ConfigDatabase;
+class DbcCatalog;
+class DbcCommands;
 class LinkSender;
 class OverviewDock;
 class LookAndFeelController;
@@ -34,6 +36,7 @@ class QToolBar;
 class AdapterLink;
 class CanLink;
 class RxArea;
+class SignalDock;
 class StatusLamp;
 class TCommSettingDlg;
 class TxArea;
@@ -65,6 +68,10 @@ public:
     void ClosePortClick();
     // "显示ID概览" of the menu "界面显示".
     void ShowOverviewClick();
+    // "导入DBC…" and "管理DBC…" of the menu "文件"; "显示信号" of the menu "界面显示".
+    void ImportDbcClick();
+    void ManageDbcClick();
+    void ShowSignalsClick();
 
     // Timer handlers, also called directly by tests.
     void StatusUpdateTimerTimer();
@@ -79,6 +86,10 @@ public:
     RxArea& Rx() { return *rxArea_; }
     LinkStatus& Status() { return status_; }
     OverviewDock& Overview() { return *overviewDock_; }
+    // The DBC files in use, which every view that names or decodes frames reads.
+    DbcCatalog& Catalog() { return *catalog_; }
+    DbcCommands& Dbc() { return *dbcCommands_; }
+    SignalDock& Signals() { return *signalDock_; }
     LookAndFeelController& Look() { return *look_; }
     QTimer* StatusUpdateTimer() { return statusUpdateTimer_; }
     QTimer* RxPackageTimer() { return rxPackageTimer_; }
@@ -117,6 +128,8 @@ private:
     LinkStatus status_;
     LinkRates rates_;
     std::unique_ptr<PortCommands> portCommands_;
+    // Outlives the areas and docks that read it (they are deleted by the destructor's body).
+    std::unique_ptr<DbcCatalog> catalog_;
 
     // Owned by the Qt object tree; the areas and the dialog are deleted early by the
     // destructor, while what they refer to still exists.
@@ -126,6 +139,9 @@ private:
     LookAndFeelController* look_ = nullptr;
     OverviewDock* overviewDock_ = nullptr;
     QAction* menuShowOverview_ = nullptr;
+    DbcCommands* dbcCommands_ = nullptr;
+    SignalDock* signalDock_ = nullptr;
+    QAction* menuShowSignals_ = nullptr;
     QLabel* ratesLabel_ = nullptr;
     QGroupBox* txBox_ = nullptr;
     QGroupBox* rxBox_ = nullptr;

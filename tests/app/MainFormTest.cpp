@@ -134,6 +134,8 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
     } items[] = {
         {"MenuFile", "MenuSaveRxLog", "保存接收记录…", false, false},
         {"MenuFile", "MenuOpenRxLog", "打开接收记录…", false, false},
+        {"MenuFile", "MenuImportDbc", "导入DBC…", false, false},
+        {"MenuFile", "MenuManageDbc", "管理DBC…", false, false},
         {"MenuFile", "MenuExit", "退出", false, false},
         {"MenuOperate", "MenuTextDisplay", "显示文本数据", true, true},
         {"MenuOperate", "MenuClearCounters", "清空计数", false, false},
@@ -152,6 +154,7 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
         {"MenuView", "MenuRxArea", "显示/隐藏接收区域", true, true},
         {"MenuView", "MenuShowRxTime", "显示接收时间", true, false},
         {"MenuView", "MenuShowOverview", "显示ID概览", true, false},
+        {"MenuView", "MenuShowSignals", "显示信号", true, false},
         {"MenuHelp", "MenuAbout", "关于", false, false},
     };
     for (const auto& i : items) {
@@ -169,13 +172,14 @@ TEST_F(MainFormTest, MenuHoldsEveryItemWithItsCaptionAndTick) {
             list << a->objectName();
         return list;
     };
-    EXPECT_EQ(names("MenuFile"), QStringList({"MenuSaveRxLog", "MenuOpenRxLog", "", "MenuExit"}));
+    EXPECT_EQ(names("MenuFile"), QStringList({"MenuSaveRxLog", "MenuOpenRxLog", "", "MenuImportDbc",
+                                              "MenuManageDbc", "", "MenuExit"}));
     EXPECT_EQ(names("MenuOperate"), QStringList({"MenuTextDisplay", "MenuClearCounters", "MenuClearText"}));
     EXPECT_EQ(names("MenuPort"), QStringList({"MenuPortSettings", "MenuOpenPort", "MenuClosePort"}));
     EXPECT_EQ(names("MenuSettings"), QStringList({"N21Item", "N22Item"}));
     EXPECT_EQ(names("MenuView"),
               QStringList({"MenuNativeStyle", "MenuSkinKindItem", "MenuSkinsItem", "MenuTxArea", "MenuRxArea",
-                           "MenuShowRxTime", "MenuShowOverview"}));
+                           "MenuShowRxTime", "MenuShowOverview", "MenuShowSignals"}));
 }
 
 TEST_F(MainFormTest, ToolBarHoldsTheTwelveEntriesInOrderWithTheirHints) {
