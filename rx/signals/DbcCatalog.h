@@ -19,8 +19,8 @@ class DbcCatalog : public QObject {
     Q_OBJECT
 public:
     struct File {
-        int64_t Id = 0;   // the workspace's row (VLDbc)
-        QString Name;     // the file's name as imported
+        int64_t Id = 0;  // the workspace's row (VLDbc)
+        QString Name;    // the file's name as imported
         DbcDatabase Database;
     };
 
