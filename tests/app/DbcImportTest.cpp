@@ -259,6 +259,31 @@ TEST_F(DbcImportTest, AFileThatIsNotUtf8AsksForItsEncodingAndKeepsIt) {
         // The bytes as they were, never converted.
         EXPECT_EQ(stored.back().Content, c.bytes);
     }
+    // A file read with the wrong encoding is read again with the other one from "管理DBC…".
+    {
+        auto form = MakeForm();
+        ASSERT_TRUE(form);
+        form->show();
+        ImportThroughMenu(*form, WriteDbc(QStringLiteral("west.dbc"), western));
+        auto* choice = Find<DbcEncodingDialog>(form.get(), "DbcEncodingDialog");
+        ASSERT_TRUE(choice);
+        Find<QPushButton>(choice, "DbcEncodingImport")->click();
+        EXPECT_NE(form->Catalog().Files().back()->Database.Messages[0].Signals[1].Unit, "°C");
+        Action(*form, "MenuManageDbc")->trigger();
+        auto* manage = Find<DbcManageDialog>(form.get(), "DbcManageDialog");
+        ASSERT_TRUE(manage);
+        const int row = manage->Table()->rowCount() - 1;
+        EXPECT_EQ(manage->Table()->item(row, DbcManageDialog::kName)->text(), QStringLiteral("west.dbc"));
+        manage->Table()->selectRow(row);
+        ASSERT_TRUE(manage->EncodingButton()->isEnabled());
+        EXPECT_EQ(manage->EncodingButton()->text(), QStringLiteral("改用 Windows-1252 读取(&C)"));
+        manage->EncodingButton()->click();
+        EXPECT_EQ(form->Catalog().Files().back()->Database.Messages[0].Signals[1].Unit, "°C");
+        EXPECT_EQ(manage->Table()->item(row, DbcManageDialog::kEncoding)->text(),
+                  QStringLiteral("Windows-1252"));
+        EXPECT_EQ(Stored(*form).back().Content, western);
+        manage->accept();
+    }
     // Cancelled: nothing stored.
     auto form = MakeForm();
     ASSERT_TRUE(form);

@@ -202,6 +202,18 @@ void DbcCommands::ManageClick() {
                     }
                     RefreshManageDialog();
                 });
+        connect(manageDialog_, &DbcManageDialog::EncodingRequested, this,
+                [this](int64_t id, const QString& encoding) {
+                    // The bytes are kept as imported, so the file is only read again.
+                    if (ReportFailure(prompter_, QStringLiteral("保存DBC文件设置失败"), [&] {
+                            ConfigQuery query(*db_);
+                            SetDbcEncoding(query, id, encoding);
+                        })) {
+                        Load();
+                        emit FilesChanged();
+                    }
+                    RefreshManageDialog();
+                });
         connect(manageDialog_, &DbcManageDialog::InUseRequested, this, [this](int64_t id, bool inUse) {
             if (ReportFailure(prompter_, QStringLiteral("保存DBC文件设置失败"), [&] {
                     ConfigQuery query(*db_);

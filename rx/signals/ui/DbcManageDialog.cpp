@@ -8,6 +8,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace {
+QString OtherEncoding(const QString& encoding) {
+    return encoding == QLatin1String("GB18030") ? QStringLiteral("Windows-1252") : QStringLiteral("GB18030");
+}
+}  // namespace
+
 DbcManageDialog::DbcManageDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DbcManageDialog"));
     setWindowTitle(QStringLiteral("管理DBC"));
@@ -35,10 +41,13 @@ DbcManageDialog::DbcManageDialog(QWidget* parent) : QDialog(parent) {
     use_->setObjectName(QStringLiteral("DbcUseButton"));
     remove_ = new QPushButton(QStringLiteral("删除(&R)"), this);
     remove_->setObjectName(QStringLiteral("DbcRemoveButton"));
+    encoding_ = new QPushButton(QStringLiteral("改用其他编码(&C)"), this);
+    encoding_->setObjectName(QStringLiteral("DbcEncodingButton"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("DbcManageClose"));
     buttons->addWidget(use_);
     buttons->addWidget(remove_);
+    buttons->addWidget(encoding_);
     buttons->addStretch(1);
     buttons->addWidget(close);
     column->addLayout(buttons);
@@ -52,6 +61,12 @@ DbcManageDialog::DbcManageDialog(QWidget* parent) : QDialog(parent) {
         const int row = table_->currentRow();
         if (row >= 0 && row < int(rows_.size()))
             emit InUseRequested(rows_[size_t(row)].Id, !rows_[size_t(row)].InUse);
+    });
+    connect(encoding_, &QPushButton::clicked, this, [this] {
+        const int row = table_->currentRow();
+        if (SelectedId() == 0) return;
+        const Row& r = rows_[size_t(row)];
+        emit EncodingRequested(r.Id, OtherEncoding(r.Encoding));
     });
     connect(table_, &QTableWidget::itemSelectionChanged, this, &DbcManageDialog::FollowSelection);
     resize(640, 300);
@@ -94,4 +109,9 @@ void DbcManageDialog::FollowSelection() {
     const int row = table_->currentRow();
     const bool inUse = id != 0 && rows_[size_t(row)].InUse;
     use_->setText(inUse || id == 0 ? QStringLiteral("停用(&D)") : QStringLiteral("启用(&E)"));
+    const bool utf8 = id == 0 || rows_[size_t(row)].Encoding == QLatin1String("UTF-8");
+    encoding_->setEnabled(!utf8);
+    encoding_->setText(
+        utf8 ? QStringLiteral("改用其他编码(&C)")
+             : QStringLiteral("改用 %1 读取(&C)").arg(OtherEncoding(rows_[size_t(row)].Encoding)));
 }

@@ -37,12 +37,16 @@ public:
     QTableWidget* Table() const { return table_; }
     QPushButton* RemoveButton() const { return remove_; }
     QPushButton* UseButton() const { return use_; }
+    // Reads the selected file with the other encoding (GB18030 or Windows-1252); disabled for a
+    // UTF-8 file, which reads the same whatever is chosen.
+    QPushButton* EncodingButton() const { return encoding_; }
     // The selected file's row id, 0 when none is selected.
     int64_t SelectedId() const;
 
 signals:
     void RemoveRequested(int64_t id, const QString& name);
     void InUseRequested(int64_t id, bool inUse);
+    void EncodingRequested(int64_t id, const QString& encoding);
 
 private:
     void FollowSelection();
@@ -50,5 +54,6 @@ private:
     QTableWidget* table_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* use_ = nullptr;
+    QPushButton* encoding_ = nullptr;
     std::vector<Row> rows_;
 };
