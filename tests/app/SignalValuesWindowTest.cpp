@@ -87,8 +87,8 @@ TEST_F(SignalValuesWindowTest, FramesFromTheAdapterAreNamedAndDecodedInTheOvervi
     StorePort(QString::fromStdString(pty.SlavePath()), 115200);
     auto form = MakeForm();
     ASSERT_TRUE(form);
-    DbcCatalog catalog;
-    form->Rx().UseCatalog(catalog);
+    // The window's own catalog, as an import fills it.
+    DbcCatalog& catalog = form->Catalog();
     DbcReadResult read = ReadDbc(kVehicle);
     ASSERT_TRUE(read.Ok) << read.Error;
     std::vector<DbcCatalog::File> files(1);
