@@ -62,6 +62,10 @@ struct Received {
 // right reaches the package callback and the counter, whatever its length (RT_CAN itself keeps
 // only its 16-byte frames).
 class PackagePort : public RT_CAN {
+public:
+    // The reader thread calls OnPackage of this class: end it while this part still exists.
+    ~PackagePort() override { Close(); }
+
 protected:
     void OnPackage(const uint8_t* payload, uint32_t length, int64_t micros) override {
         PackageReceived(payload, length, micros);
